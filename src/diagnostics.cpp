@@ -1,0 +1,109 @@
+#include "diagnostics.h"
+
+#include <charconv>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::mutex log_mutex;
+std::function<void()> abort_cleanup;
+std::vector<const char*> trace_frames;
+
+void AppendPadded(std::string& out, int64_t value, int width) {
+  char digits[24];
+  bool negative = value < 0;
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  int length = static_cast<int>(end - digits);
+  if (negative) out.push_back('-');
+  for (int i = length; i < width; ++i) out.push_back('0');
+  out.append(digits, end);
+}
+
+}  // namespace
+
+void LogOperand::AppendTo(std::string& out) const {
+  if (is_text_) {
+    out.append(text_);
+    return;
+  }
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, number_).ptr;
+  out.append(digits, end);
+}
+
+std::string FormatLogLine(const platform::LocalTime& time, std::initializer_list<LogOperand> operands) {
+  std::string line;
+  line.reserve(64);
+  AppendPadded(line, time.year, 4);
+  line.push_back('/');
+  AppendPadded(line, time.month, 2);
+  line.push_back('/');
+  AppendPadded(line, time.day, 2);
+  line.push_back(' ');
+  AppendPadded(line, time.hour, 2);
+  line.push_back(':');
+  AppendPadded(line, time.minute, 2);
+  line.push_back(':');
+  AppendPadded(line, time.second, 2);
+  line.push_back(' ');
+  bool first = true;
+  for (const LogOperand& operand : operands) {
+    if (!first) line.push_back(' ');
+    first = false;
+    operand.AppendTo(line);
+  }
+  line.push_back('\n');
+  return line;
+}
+
+void LogLine(std::initializer_list<LogOperand> operands) {
+  // The clock is read before anything is formatted: the line carries the
+  // moment of the call.
+  platform::LocalTime now = platform::Now();
+  std::string line = FormatLogLine(now, operands);
+  std::lock_guard<std::mutex> lock(log_mutex);
+  platform::WriteStandardError(line);
+}
+
+std::string FormatAbortText(std::string_view message, std::string_view trace) {
+  std::string text = "panic: ";
+  for (char c : message) {
+    text.push_back(c);
+    if (c == '\n') text.push_back('\t');
+  }
+  text.append("\n\n");
+  text.append(trace);
+  return text;
+}
+
+void SetAbortCleanup(std::function<void()> cleanup) { abort_cleanup = std::move(cleanup); }
+
+void AbortRun(std::string_view message) {
+  if (abort_cleanup) {
+    auto cleanup = std::move(abort_cleanup);
+    abort_cleanup = nullptr;
+    cleanup();
+  }
+  std::string text = FormatAbortText(message, CurrentTrace());
+  {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    platform::WriteStandardError(text);
+  }
+  platform::ExitProcess(2);
+}
+
+TraceScope::TraceScope(const char* what) { trace_frames.push_back(what); }
+
+TraceScope::~TraceScope() { trace_frames.pop_back(); }
+
+std::string CurrentTrace() {
+  std::string trace;
+  for (const char* frame : trace_frames) {
+    trace.push_back('\t');
+    trace.append(frame);
+    trace.push_back('\n');
+  }
+  return trace;
+}

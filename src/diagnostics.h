@@ -1,0 +1,67 @@
+// Log lines and the abnormal end: the only two ways the program speaks on the
+// standard error.
+//
+// LogLine formats one time-stamped line and writes it in a single write under
+// a lock; a line that cannot be written is dropped. AbortRun runs the
+// registered clean-up, writes "panic: " with the message, an empty line and a
+// trace of the active stage and operation, and ends the process with status 2.
+// Nothing here writes to the standard output.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+// One operand of a log line: a text, written unchanged, or a signed integer.
+class LogOperand {
+ public:
+  LogOperand(std::string_view text) : text_(text), is_text_(true) {}
+  LogOperand(const char* text) : text_(text), is_text_(true) {}
+  LogOperand(const std::string& text) : text_(text), is_text_(true) {}
+  template <std::integral Integer>
+  LogOperand(Integer number) : number_(static_cast<int64_t>(number)) {}
+
+  void AppendTo(std::string& out) const;
+
+ private:
+  std::string_view text_;
+  int64_t number_ = 0;
+  bool is_text_ = false;
+};
+
+// The whole line for `operands` at `time`: "YYYY/MM/DD hh:mm:ss ", the
+// operands joined by single spaces, and a line feed.
+std::string FormatLogLine(const platform::LocalTime& time, std::initializer_list<LogOperand> operands);
+
+// Logs one line with the present local time.
+void LogLine(std::initializer_list<LogOperand> operands);
+
+// The text AbortRun writes: "panic: " and the message, each line feed inside
+// it followed by a tab, a line feed, an empty line and the trace lines.
+std::string FormatAbortText(std::string_view message, std::string_view trace);
+
+// Registers the clean-up that AbortRun runs first (closing the output file).
+// A later registration replaces the earlier one; an empty function clears it.
+void SetAbortCleanup(std::function<void()> cleanup);
+
+// Ends the run abnormally with `message`; never returns.
+[[noreturn]] void AbortRun(std::string_view message);
+
+// Marks a stage of the run or an operation within it for the trace of an
+// abnormal end, for as long as the scope lives. `what` must outlive it.
+class TraceScope {
+ public:
+  explicit TraceScope(const char* what);
+  ~TraceScope();
+  TraceScope(const TraceScope&) = delete;
+  TraceScope& operator=(const TraceScope&) = delete;
+};
+
+// The trace of the scopes active now, outermost first, one per line, each
+// indented by a tab.
+std::string CurrentTrace();

@@ -1,0 +1,66 @@
+#include "folding/grouping.h"
+
+#include <algorithm>
+
+#include "diagnostics.h"
+
+bool SameGroupKey(const Aplikace& a, const Aplikace& b) {
+  return a.AppType == b.AppType && a.PartDescription == b.PartDescription &&
+         a.PartNumber == b.PartNumber && a.Model == b.Model && a.EngineType2 == b.EngineType2 &&
+         a.EngineIntake == b.EngineIntake && a.EngineSize == b.EngineSize;
+}
+
+Aplikace2 MakeApp2(Aplikace app, std::vector<std::string_view>& years) {
+  if (years.empty()) years.push_back(app.Year);
+  // string_view compares byte-wise as unsigned chars, a prefix first.
+  std::sort(years.begin(), years.end());
+  years.erase(std::unique(years.begin(), years.end()), years.end());
+
+  Aplikace2 folded;
+  folded.Type = app.Type;
+  folded.MinYear = years.front();
+  folded.MaxYear = years.back();
+  std::size_t length = years.size() - 1;
+  for (std::string_view year : years) length += year.size();
+  folded.AllYears.reserve(length);
+  for (std::size_t i = 0; i < years.size(); ++i) {
+    if (i > 0) folded.AllYears.push_back('|');
+    folded.AllYears.append(years[i]);
+  }
+  folded.Make = app.Make;
+  folded.Model = app.Model;
+  folded.EngineType = app.EngineType;
+  folded.Brand = app.Brand;
+  folded.PartNumber = app.PartNumber;
+  folded.ProductNoPrefix = app.ProductNoPrefix;
+  folded.PartDescription = app.PartDescription;
+  folded.Notes = app.Notes;
+  folded.AppType = app.AppType;
+  folded.AppNumber = app.AppNumber;
+  folded.EngineSize = app.EngineSize;
+  folded.EngineType2 = app.EngineType2;
+  folded.EngineIntake = app.EngineIntake;
+  folded.CarbExemption = app.CarbExemption;
+  folded.AAIA = app.AAIA;
+  folded.CarbEoNumber = app.CarbEoNumber;
+  return folded;
+}
+
+std::vector<Aplikace2> GroupApps(std::span<const Aplikace> apps) {
+  std::vector<Aplikace2> apps2;
+  std::vector<std::string_view> years;
+  const Aplikace* last_app = nullptr;
+  for (std::size_t i = 0; i < apps.size(); ++i) {
+    const Aplikace& app = apps[i];
+    if (app.Model == "Octavia") LogLine({i, "octavia"});
+    if (app.Model == "Accord" && app.AppType == "Automotive") LogLine({"accord"});
+    if (last_app != nullptr && !SameGroupKey(app, *last_app)) {
+      apps2.push_back(MakeApp2(*last_app, years));
+      years.clear();
+    }
+    years.push_back(app.Year);
+    last_app = &app;
+  }
+  if (last_app != nullptr) apps2.push_back(MakeApp2(*last_app, years));
+  return apps2;
+}

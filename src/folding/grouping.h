@@ -1,0 +1,26 @@
+// Grouping of consecutive records with equal group keys and the folding of
+// each group's years.
+//
+// GroupApps makes one pass over the records, comparing each only with the one
+// before it; it never reorders, sorts or searches the records, and it cannot
+// fail. It logs the diagnostic lines for Octavia and Accord records as it goes.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "folding/records.h"
+
+// True when the seven key fields of `a` and `b` hold the same bytes.
+bool SameGroupKey(const Aplikace& a, const Aplikace& b);
+
+// Folds one group: `app` is its last record, `years` the Year texts of its
+// records in sheet order (taken as app.Year alone when empty). The list is
+// sorted in place byte-wise and its repeats dropped.
+Aplikace2 MakeApp2(Aplikace app, std::vector<std::string_view>& years);
+
+// Cuts `apps` into groups of consecutive records with equal keys and folds
+// each into one record, in sheet order. No record comes before the first group;
+// no records give no groups.
+std::vector<Aplikace2> GroupApps(std::span<const Aplikace> apps);

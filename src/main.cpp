@@ -1,0 +1,88 @@
+// yearloom <input.xlsx> <output.csv>
+//
+// The run sequence: check the arguments, read the first sheet of the workbook
+// whole, map its data rows to records, fold them into groups, and only then
+// open and write the output file. Every failure ends the run through AbortRun.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "csvout/csv_writer.h"
+#include "diagnostics.h"
+#include "folding/grouping.h"
+#include "folding/records.h"
+#include "workbook/package.h"
+#include "workbook/sheet.h"
+
+namespace {
+
+// Cells of a data row that the records use: columns A to R.
+constexpr std::size_t kRecordColumns = 18;
+
+template <class T>
+T Take(Result<T> result) {
+  if (!result) AbortRun(result.error().message);
+  return std::move(result).value();
+}
+
+int Run(int argc, char** argv) {
+  std::optional<TraceScope> stage;
+  stage.emplace("stage: argument check");
+  if (argc < 3) {
+    LogLine({"yearloom <input.xlsx> <output.csv>"});
+    AbortRun("not enough arguments");
+  }
+  const std::string in_file_name = argv[1];
+  const std::string out_file_name = argv[2];
+
+  stage.reset();
+  stage.emplace("stage: input");
+  workbook::Workbook workbook = [&] {
+    TraceScope operation("operation: OpenWorkbook");
+    return Take(workbook::OpenWorkbook(in_file_name));
+  }();
+  std::vector<std::string> sheet_names = workbook::ListSheets(workbook);
+  if (sheet_names.empty()) AbortRun("workbook has no sheets");
+  workbook::SheetRows sheet1Rows = [&] {
+    TraceScope operation("operation: ReadSheetRows");
+    return Take(workbook::ReadSheetRows(workbook, sheet_names.front()));
+  }();
+
+  stage.reset();
+  stage.emplace("stage: mapping and folding");
+  std::vector<Aplikace> apps;
+  apps.reserve(sheet1Rows.size() > 0 ? sheet1Rows.size() - 1 : 0);
+  std::array<std::string_view, kRecordColumns> cells;
+  for (std::size_t i = 1; i < sheet1Rows.size(); ++i) {
+    sheet1Rows.CopyFirstCells(i, cells);
+    std::size_t length = std::min(sheet1Rows.RowLength(i), kRecordColumns);
+    apps.push_back(MakeApp(std::span<const std::string_view>(cells.data(), length)));
+  }
+  std::vector<Aplikace2> apps2 = GroupApps(apps);
+
+  stage.reset();
+  stage.emplace("stage: output");
+  platform::OutputFile out_file = [&] {
+    TraceScope operation("operation: OpenOutFile");
+    return Take(csvout::OpenOutFile(out_file_name));
+  }();
+  SetAbortCleanup([&out_file] { out_file.Close(); });
+  {
+    TraceScope operation("operation: WriteAppsCsv");
+    if (Result<void> written = csvout::WriteAppsCsv(apps2, out_file); !written) {
+      AbortRun(written.error().message);
+    }
+  }
+  LogLine({apps.size()});
+
+  stage.reset();
+  stage.emplace("stage: end");
+  SetAbortCleanup(nullptr);
+  out_file.Close();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Run(argc, argv); }

@@ -1,0 +1,90 @@
+// The operating system behind one small interface: whole-file reading, the
+// output file, the standard error, the clock and the process exit.
+//
+// There is one implementation per system (posix.cpp, windows.cpp); exactly one
+// is compiled in. Every failure comes back as the finished message text, with
+// the system's own description of its error code turned into text here and
+// nowhere else. Nothing here ever writes to the standard output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "result.h"
+
+namespace platform {
+
+// Reads the whole file at `path` into memory and closes it before returning.
+// Errors: "open <path>: <reason>" and "read <path>: <reason>", with `path`
+// exactly as given.
+Result<std::string> ReadWholeFile(const std::string& path);
+
+// The platform's path separator, for lexical path cleaning.
+inline constexpr char kPathSeparator =
+#ifdef _WIN32
+    '\\';
+#else
+    '/';
+#endif
+
+// An output file open for writing. Move-only; closing twice is harmless.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  bool is_open() const;
+
+  // Hands `data` to the system, looping over partial writes. Gives back the
+  // number of bytes the system accepted, which is short of data.size() only
+  // when the system stopped accepting bytes without reporting an error.
+  // Error: "write <path>: <reason>".
+  Result<std::size_t> Write(std::string_view data);
+
+  // Closes the file; errors from closing are ignored.
+  void Close();
+
+ private:
+  friend Result<OutputFile> CreateOutputFile(const std::string& path);
+  std::string path_;
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+};
+
+// Opens `path` for writing only, creating it (mode 666 before the umask) when
+// it is missing and emptying it when it exists. An empty path fails with the
+// system's not-found reason without asking the file system; a path that names
+// a directory fails with "is a directory". Error: "open <path>: <reason>".
+Result<OutputFile> CreateOutputFile(const std::string& path);
+
+// Writes `text` (UTF-8) to the standard error in one call; shown as UTF-16
+// when the standard error is a Windows console. Failures are ignored.
+void WriteStandardError(std::string_view text);
+
+// A civil date and time to the second.
+struct LocalTime {
+  int64_t year;
+  int month;   // 1..12
+  int day;     // 1..31
+  int hour;    // 0..23
+  int minute;  // 0..59
+  int second;  // 0..60
+};
+
+// The present moment in the system's local time zone, UTC when the zone
+// settings cannot be read.
+LocalTime Now();
+
+// Ends the process at once with `status`; no destructors run.
+[[noreturn]] void ExitProcess(int status);
+
+}  // namespace platform

@@ -1,0 +1,145 @@
+// POSIX implementation of the platform layer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+std::string ReasonText(int error_number) {
+  char buffer[256];
+  // The GNU strerror_r may return a static string instead of filling buffer.
+#if defined(__GLIBC__) && defined(_GNU_SOURCE)
+  return strerror_r(error_number, buffer, sizeof buffer);
+#else
+  if (strerror_r(error_number, buffer, sizeof buffer) != 0) {
+    return "errno " + std::to_string(error_number);
+  }
+  return buffer;
+#endif
+}
+
+Error FileError(const char* operation, const std::string& path, int error_number) {
+  return Error{std::string(operation) + " " + path + ": " + ReasonText(error_number)};
+}
+
+}  // namespace
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FileError("open", path, errno);
+
+  std::string data;
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    data.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  char chunk[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int error_number = errno;
+      ::close(fd);
+      return FileError("read", path, error_number);
+    }
+    if (n == 0) break;
+    data.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    path_ = std::move(other.path_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { Close(); }
+
+bool OutputFile::is_open() const { return fd_ >= 0; }
+
+Result<std::size_t> OutputFile::Write(std::string_view data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FileError("write", path_, errno);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+void OutputFile::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+Result<OutputFile> CreateOutputFile(const std::string& path) {
+  if (path.empty()) return FileError("open", path, ENOENT);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int error_number = errno;
+    struct stat info;
+    if ((error_number == EISDIR || error_number == EACCES) &&
+        ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      return Error{"open " + path + ": is a directory"};
+    }
+    return FileError("open", path, error_number);
+  }
+  OutputFile file;
+  file.path_ = path;
+  file.fd_ = fd;
+  return file;
+}
+
+void WriteStandardError(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+LocalTime Now() {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  // localtime_r reads TZ and /etc/localtime, and falls back to UTC itself
+  // when neither can be read; gmtime_r covers a failure of the conversion.
+  if (::localtime_r(&now, &parts) == nullptr) ::gmtime_r(&now, &parts);
+  return LocalTime{static_cast<int64_t>(parts.tm_year) + 1900, parts.tm_mon + 1, parts.tm_mday,
+                   parts.tm_hour, parts.tm_min, parts.tm_sec};
+}
+
+void ExitProcess(int status) { std::_Exit(status); }
+
+}  // namespace platform

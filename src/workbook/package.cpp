@@ -1,0 +1,324 @@
+#include "workbook/package.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "workbook/ooxml.h"
+#include "workbook/zip.h"
+
+namespace workbook {
+namespace {
+
+constexpr std::string_view kPackageRelationshipsPart = "_rels/.rels";
+constexpr std::string_view kContentTypesPart = "[Content_Types].xml";
+constexpr std::string_view kSharedStringsPart = "xl/sharedStrings.xml";
+constexpr std::string_view kCalcChainPart = "xl/calcChain.xml";
+constexpr std::string_view kStylesPart = "xl/styles.xml";
+constexpr std::string_view kThemePart = "xl/theme/theme1.xml";
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// Backslashes become slashes, and the two parts found by fixed names are
+// found whatever the letter case of their member names.
+std::string NormalisePartName(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (EqualsIgnoringCase(name, kContentTypesPart)) return std::string(kContentTypesPart);
+  if (EqualsIgnoringCase(name, kSharedStringsPart)) return std::string(kSharedStringsPart);
+  return name;
+}
+
+struct Relationship {
+  std::string id;
+  std::string type;
+  std::string target;
+};
+
+// Collects the relationships of a relationships part.
+class RelationshipsHandler : public xml::Handler {
+ public:
+  void StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) override {
+    ++depth_;
+    if (depth_ == 1) {
+      root_ = RootCheck(name, "Relationships", kPackageRelationshipsNamespace);
+      if (!root_.empty()) Stop();
+      return;
+    }
+    if (depth_ != 2 || name.local != "Relationship" || name.ns != kPackageRelationshipsNamespace) return;
+    Relationship relationship;
+    for (const auto& a : attributes) {
+      if (!a.name.ns.empty()) continue;
+      if (a.name.local == "Id") relationship.id = a.value;
+      else if (a.name.local == "Type") relationship.type = a.value;
+      else if (a.name.local == "Target") relationship.target = a.value;
+    }
+    relationships_.push_back(std::move(relationship));
+  }
+  void EndElement(const xml::Name&) override { --depth_; }
+  void Text(std::string_view) override {}
+
+  std::string root_;
+  std::vector<Relationship> relationships_;
+
+ private:
+  int depth_ = 0;
+};
+
+Result<std::vector<Relationship>> ParseRelationships(std::string_view part) {
+  RelationshipsHandler handler;
+  if (Result<void> parsed = ParsePart(part, handler); !parsed) return parsed.error();
+  if (!handler.root_.empty()) return Error{handler.root_};
+  return std::move(handler.relationships_);
+}
+
+struct WorkbookSheet {
+  std::string name;
+  std::string relationship_id;
+};
+
+class WorkbookHandler : public xml::Handler {
+ public:
+  void StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) override {
+    ++depth_;
+    if (depth_ == 1) {
+      root_ = RootCheck(name, "workbook", kMainNamespace);
+      if (!root_.empty()) Stop();
+      return;
+    }
+    if (name.ns != kMainNamespace) return;
+    if (depth_ == 2) {
+      in_sheets_ = name.local == "sheets";
+      if (name.local == "workbookPr") {
+        for (const auto& a : attributes) {
+          if (a.name.ns.empty() && a.name.local == "date1904") date1904_ = a.value == "1" || a.value == "true";
+        }
+      }
+      return;
+    }
+    if (depth_ == 3 && in_sheets_ && name.local == "sheet") {
+      WorkbookSheet sheet;
+      for (const auto& a : attributes) {
+        if (a.name.ns.empty() && a.name.local == "name") sheet.name = a.value;
+        else if (a.name.ns == kRelationshipsNamespace && a.name.local == "id") sheet.relationship_id = a.value;
+      }
+      sheets_.push_back(std::move(sheet));
+    }
+  }
+  void EndElement(const xml::Name&) override {
+    if (depth_ == 2) in_sheets_ = false;
+    --depth_;
+  }
+  void Text(std::string_view) override {}
+
+  std::string root_;
+  std::vector<WorkbookSheet> sheets_;
+  bool date1904_ = false;
+
+ private:
+  int depth_ = 0;
+  bool in_sheets_ = false;
+};
+
+// Parses a part only to check its syntax and its root element.
+class RootOnlyHandler : public xml::Handler {
+ public:
+  RootOnlyHandler(std::string_view local, std::string_view ns) : local_(local), ns_(ns) {}
+  void StartElement(const xml::Name& name, std::span<const xml::Attribute>) override {
+    if (depth_++ == 0) {
+      root_ = RootCheck(name, local_, ns_);
+      if (!root_.empty()) Stop();
+    }
+  }
+  void EndElement(const xml::Name&) override { --depth_; }
+  void Text(std::string_view) override {}
+
+  std::string root_;
+
+ private:
+  std::string_view local_;
+  std::string_view ns_;
+  int depth_ = 0;
+};
+
+Result<void> CheckPart(const std::string* part, std::string_view local, std::string_view ns) {
+  if (part == nullptr || part->empty()) return {};
+  RootOnlyHandler handler(local, ns);
+  if (Result<void> parsed = ParsePart(*part, handler); !parsed) return parsed;
+  if (!handler.root_.empty()) return Error{handler.root_};
+  return {};
+}
+
+// Resolves "." and ".." in a part name; slashes only, no leading slash.
+std::string CleanPartName(std::string_view name) {
+  std::string cleaned = CleanPath(name, '/');
+  if (!cleaned.empty() && cleaned.front() == '/') cleaned.erase(0, 1);
+  return cleaned;
+}
+
+std::string FolderOf(std::string_view part) {
+  std::size_t slash = part.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash + 1));
+}
+
+std::string RelationshipsPartOf(std::string_view part) {
+  std::size_t slash = part.rfind('/');
+  std::string_view file = slash == std::string_view::npos ? part : part.substr(slash + 1);
+  return FolderOf(part) + "_rels/" + std::string(file) + ".rels";
+}
+
+}  // namespace
+
+std::string CleanPath(std::string_view path, char separator) {
+  auto is_separator = [separator](char c) { return c == '/' || c == separator; };
+  if (path.empty()) return ".";
+  bool rooted = is_separator(path.front());
+  std::vector<std::string_view> elements;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && is_separator(path[i])) ++i;
+    std::size_t start = i;
+    while (i < path.size() && !is_separator(path[i])) ++i;
+    std::string_view element = path.substr(start, i - start);
+    if (element.empty() || element == ".") continue;
+    if (element == "..") {
+      if (!elements.empty() && elements.back() != "..") {
+        elements.pop_back();
+      } else if (!rooted) {
+        elements.push_back(element);
+      }
+      continue;
+    }
+    elements.push_back(element);
+  }
+  std::string cleaned = rooted ? std::string(1, separator) : std::string();
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    if (k > 0) cleaned.push_back(separator);
+    cleaned.append(elements[k]);
+  }
+  if (cleaned.empty()) cleaned = ".";
+  return cleaned;
+}
+
+const std::string* Workbook::FindPart(std::string_view name) const {
+  auto found = parts_.find(name);
+  return found == parts_.end() ? nullptr : &found->second;
+}
+
+Result<void> Workbook::LoadSharedParts() {
+  if (shared_parts_loaded_) return *shared_parts_loaded_;
+  shared_parts_loaded_ = [this]() -> Result<void> {
+    if (const std::string* part = FindPart(kSharedStringsPart); part != nullptr && !part->empty()) {
+      Result<SharedStrings> table = ParseSharedStrings(*part);
+      if (!table) return table.error();
+      shared_strings_ = std::move(table).value();
+    }
+    return CheckPart(FindPart(kContentTypesPart), "Types", kContentTypesNamespace);
+  }();
+  return *shared_parts_loaded_;
+}
+
+Result<Workbook> OpenWorkbook(const std::string& path) {
+  std::string cleaned = CleanPath(path, platform::kPathSeparator);
+  Result<std::string> bytes = platform::ReadWholeFile(cleaned);
+  if (!bytes) return std::move(bytes).error();
+  return OpenWorkbookBytes(bytes.value());
+}
+
+Result<Workbook> OpenWorkbookBytes(std::string_view bytes) {
+  Result<std::vector<zip::Member>> members = zip::ReadDirectory(bytes);
+  if (!members) return std::move(members).error();
+
+  Workbook workbook;
+  uint64_t total = 0;
+  for (const zip::Member& member : members.value()) {
+    // Checked before the member is inflated: the declared sizes bound what a
+    // package may claim to hold.
+    if (member.uncompressed_size > kMaxTotalUncompressedSize - total) {
+      return Error{"unzip size exceeds the " + std::to_string(kMaxTotalUncompressedSize) + " bytes limit"};
+    }
+    total += member.uncompressed_size;
+    Result<std::string> data = zip::Extract(bytes, member);
+    if (!data) return std::move(data).error();
+    workbook.parts_[NormalisePartName(member.name)] = std::move(data).value();
+  }
+
+  // The workbook part: the first office-document relationship of the package.
+  std::string workbook_part;
+  if (const std::string* rels = workbook.FindPart(kPackageRelationshipsPart); rels != nullptr) {
+    Result<std::vector<Relationship>> relationships = ParseRelationships(*rels);
+    if (relationships) {
+      for (const Relationship& r : relationships.value()) {
+        if (r.type == kOfficeDocumentType) {
+          workbook_part = r.target;
+          if (!workbook_part.empty() && workbook_part.front() == '/') workbook_part.erase(0, 1);
+          break;
+        }
+      }
+    }
+  }
+
+  if (Result<void> checked = CheckPart(workbook.FindPart(kCalcChainPart), "calcChain", kMainNamespace); !checked) {
+    return checked.error();
+  }
+
+  std::vector<WorkbookSheet> sheets;
+  if (!workbook_part.empty()) {
+    if (const std::string* part = workbook.FindPart(workbook_part); part != nullptr && !part->empty()) {
+      WorkbookHandler handler;
+      if (Result<void> parsed = ParsePart(*part, handler); !parsed) return parsed.error();
+      if (!handler.root_.empty()) return Error{handler.root_};
+      sheets = std::move(handler.sheets_);
+      workbook.date1904_ = handler.date1904_;
+    }
+  }
+
+  std::vector<Relationship> workbook_relationships;
+  if (!workbook_part.empty()) {
+    const std::string* rels = workbook.FindPart(RelationshipsPartOf(workbook_part));
+    if (rels != nullptr && !rels->empty()) {
+      Result<std::vector<Relationship>> parsed = ParseRelationships(*rels);
+      if (!parsed) return std::move(parsed).error();
+      workbook_relationships = std::move(parsed).value();
+    }
+  }
+
+  if (const std::string* part = workbook.FindPart(kStylesPart); part != nullptr && !part->empty()) {
+    Result<Styles> styles = ParseStyles(*part);
+    if (!styles) return std::move(styles).error();
+    workbook.styles_ = std::move(styles).value();
+  }
+  if (Result<void> checked = CheckPart(workbook.FindPart(kThemePart), "theme", kDrawingNamespace); !checked) {
+    return checked.error();
+  }
+
+  // Each sheet's part: a relationship with the sheet's id whose target names
+  // an existing member (the relationship's type is not checked).
+  const std::string folder = FolderOf(workbook_part);
+  for (WorkbookSheet& sheet : sheets) {
+    SheetEntry entry{std::move(sheet.name), {}};
+    for (const Relationship& r : workbook_relationships) {
+      if (r.id != sheet.relationship_id) continue;
+      std::string name = !r.target.empty() && r.target.front() == '/' ? CleanPartName(r.target)
+                                                                       : CleanPartName(folder + r.target);
+      if (workbook.FindPart(name) != nullptr) {
+        entry.part = std::move(name);
+        break;
+      }
+    }
+    workbook.sheets_.push_back(std::move(entry));
+  }
+  return workbook;
+}
+
+std::vector<std::string> ListSheets(const Workbook& workbook) {
+  std::vector<std::string> names;
+  names.reserve(workbook.sheets().size());
+  for (const SheetEntry& sheet : workbook.sheets()) names.push_back(sheet.name);
+  return names;
+}
+
+}  // namespace workbook

@@ -1,0 +1,73 @@
+// Opening a workbook: the file, the ZIP package, its relationships, the sheet
+// list and the parts parsed at opening (calc chain, workbook, workbook
+// relationships, styles, theme).
+//
+// Takes a path; gives back a Workbook that holds every part in memory, or one
+// message text. Never writes anything and never evaluates formulas. The
+// shared-string table and the content-types part are loaded later, once, when
+// a sheet's first row is reached.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "result.h"
+#include "workbook/shared_strings.h"
+#include "workbook/styles.h"
+
+namespace workbook {
+
+// The most the declared uncompressed sizes of all members may add up to.
+inline constexpr uint64_t kMaxTotalUncompressedSize = 16777216000;
+
+struct SheetEntry {
+  std::string name;
+  // The member holding the sheet; empty when the package has none for it.
+  std::string part;
+};
+
+class Workbook {
+ public:
+  const std::vector<SheetEntry>& sheets() const { return sheets_; }
+  const Styles& styles() const { return styles_; }
+  bool date1904() const { return date1904_; }
+
+  // The member of that exact name, or nullptr.
+  const std::string* FindPart(std::string_view name) const;
+
+  // Loads the shared-string table and parses the content-types part, once.
+  // Errors: the XML or root message of either part.
+  Result<void> LoadSharedParts();
+  const SharedStrings& shared_strings() const { return shared_strings_; }
+
+ private:
+  friend Result<Workbook> OpenWorkbook(const std::string& path);
+  friend Result<Workbook> OpenWorkbookBytes(std::string_view bytes);
+
+  std::map<std::string, std::string, std::less<>> parts_;
+  std::vector<SheetEntry> sheets_;
+  Styles styles_;
+  bool date1904_ = false;
+  std::optional<Result<void>> shared_parts_loaded_;
+  SharedStrings shared_strings_;
+};
+
+// Cleans a path lexically: repeated separators collapsed, "." and ".."
+// elements resolved, "/" turned into `separator` (both count as separators
+// when `separator` is a backslash). An empty path becomes ".".
+std::string CleanPath(std::string_view path, char separator);
+
+// Reads the file at the cleaned `path` and opens it as a workbook.
+Result<Workbook> OpenWorkbook(const std::string& path);
+
+// Opens a workbook from the file's bytes.
+Result<Workbook> OpenWorkbookBytes(std::string_view bytes);
+
+// The sheet names in workbook order.
+std::vector<std::string> ListSheets(const Workbook& workbook);
+
+}  // namespace workbook

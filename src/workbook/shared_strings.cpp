@@ -1,0 +1,139 @@
+#include "workbook/shared_strings.h"
+
+#include "workbook/ooxml.h"
+
+namespace workbook {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | code >> 6));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | code >> 12));
+    out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+// Length of an escape "_xHHHH_".
+constexpr std::size_t kEscapeLength = 7;
+
+}  // namespace
+
+void DecodeEscapes(std::string& text) {
+  std::size_t found = text.find("_x");
+  if (found == std::string::npos) return;
+  std::string out;
+  out.reserve(text.size());
+  out.append(text, 0, found);
+  std::size_t i = found;
+  while (i < text.size()) {
+    if (text[i] == '_' && i + kEscapeLength <= text.size() && text[i + 1] == 'x' &&
+        text[i + 6] == '_') {
+      int d0 = HexValue(text[i + 2]), d1 = HexValue(text[i + 3]);
+      int d2 = HexValue(text[i + 4]), d3 = HexValue(text[i + 5]);
+      if (d0 >= 0 && d1 >= 0 && d2 >= 0 && d3 >= 0) {
+        uint32_t code = static_cast<uint32_t>(d0 << 12 | d1 << 8 | d2 << 4 | d3);
+        if (code < 0xD800 || code > 0xDFFF) AppendUtf8(out, code);
+        i += kEscapeLength;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+    ++i;
+  }
+  text.swap(out);
+}
+
+void StringItemCollector::Start(std::string_view local_name) {
+  Frame parent = frames_.empty() ? Frame::kOther : frames_.back();
+  Frame frame = Frame::kSkip;
+  if (parent == Frame::kSkip || parent == Frame::kText) {
+    frame = Frame::kSkip;
+  } else if (frames_.empty()) {
+    // A direct child of the item: its own text or a rich-text run.
+    if (local_name == "t") frame = Frame::kText;
+    else if (local_name == "r") frame = Frame::kRun;
+  } else if (parent == Frame::kRun && local_name == "t") {
+    frame = Frame::kText;
+  }
+  frames_.push_back(frame);
+}
+
+void StringItemCollector::End() {
+  if (!frames_.empty()) frames_.pop_back();
+}
+
+void StringItemCollector::Text(std::string_view text) {
+  if (!frames_.empty() && frames_.back() == Frame::kText) text_.append(text);
+}
+
+void StringItemCollector::Reset() {
+  frames_.clear();
+  text_.clear();
+}
+
+namespace {
+
+class SharedStringsHandler : public xml::Handler {
+ public:
+  void StartElement(const xml::Name& name, std::span<const xml::Attribute>) override {
+    ++depth_;
+    if (depth_ == 1) {
+      root_ = RootCheck(name, "sst", kMainNamespace);
+      if (!root_.empty()) Stop();
+      return;
+    }
+    if (depth_ == 2) {
+      in_item_ = name.local == "si" && name.ns == kMainNamespace;
+      item_.Reset();
+      return;
+    }
+    if (in_item_) item_.Start(name.local);
+  }
+
+  void EndElement(const xml::Name&) override {
+    if (depth_ == 2 && in_item_) {
+      DecodeEscapes(item_.text());
+      table_.Add(item_.text());
+      in_item_ = false;
+    } else if (depth_ > 2 && in_item_) {
+      item_.End();
+    }
+    --depth_;
+  }
+
+  void Text(std::string_view text) override {
+    if (in_item_ && depth_ > 2) item_.Text(text);
+  }
+
+  std::string root_;
+  SharedStrings table_;
+
+ private:
+  int depth_ = 0;
+  bool in_item_ = false;
+  StringItemCollector item_;
+};
+
+}  // namespace
+
+Result<SharedStrings> ParseSharedStrings(std::string_view part) {
+  SharedStringsHandler handler;
+  if (Result<void> parsed = ParsePart(part, handler); !parsed) return parsed.error();
+  if (!handler.root_.empty()) return Error{handler.root_};
+  handler.table_.ShrinkToFit();
+  return std::move(handler.table_);
+}
+
+}  // namespace workbook

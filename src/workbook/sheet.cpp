@@ -1,0 +1,358 @@
+#include "workbook/sheet.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "workbook/cell_values.h"
+#include "workbook/ooxml.h"
+#include "workbook/xml.h"
+
+namespace workbook {
+
+std::string_view TextArena::Store(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > kChunkSize / 4) {
+    // A long text gets a block of its own, so chunks are never wasted on it.
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+    std::memcpy(chunks_.back().get(), text.data(), text.size());
+    std::string_view stored(chunks_.back().get(), text.size());
+    // Keep filling the previous chunk: move the fresh block behind it.
+    if (chunks_.size() > 1) std::swap(chunks_[chunks_.size() - 1], chunks_[chunks_.size() - 2]);
+    return stored;
+  }
+  if (kChunkSize - used_ < text.size()) {
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunkSize));
+    used_ = 0;
+  }
+  char* at = chunks_.back().get() + used_;
+  std::memcpy(at, text.data(), text.size());
+  used_ += text.size();
+  return std::string_view(at, text.size());
+}
+
+std::span<const SheetCell> SheetRows::Row(std::size_t index) const {
+  std::size_t begin = index == 0 ? 0 : row_ends_[index - 1];
+  return std::span<const SheetCell>(cells_).subspan(begin, row_ends_[index] - begin);
+}
+
+std::size_t SheetRows::RowLength(std::size_t index) const {
+  std::span<const SheetCell> row = Row(index);
+  return row.empty() ? 0 : row.back().position + std::size_t{1};
+}
+
+void SheetRows::CopyFirstCells(std::size_t index, std::span<std::string_view> out) const {
+  std::fill(out.begin(), out.end(), std::string_view());
+  for (const SheetCell& cell : Row(index)) {
+    if (cell.position >= out.size()) break;
+    out[cell.position] = cell.text;
+  }
+}
+
+std::vector<std::string> SheetRows::DenseRow(std::size_t index) const {
+  std::vector<std::string> row(RowLength(index));
+  for (const SheetCell& cell : Row(index)) row[cell.position] = cell.text;
+  return row;
+}
+
+namespace {
+
+std::string InvalidRowNumber(std::string_view text, std::string_view sheet) {
+  return "invalid row number \"" + std::string(text) + "\" in sheet " + std::string(sheet);
+}
+
+std::string InvalidCellReference(std::string_view text, std::string_view sheet) {
+  return "invalid cell reference \"" + std::string(text) + "\" in sheet " + std::string(sheet);
+}
+
+// A row number: decimal digits only, at most the last row of the format.
+// Zero means "not given". Gives -1 when the text is no such number.
+int64_t ParseRowNumber(std::string_view text) {
+  if (text.empty()) return 0;
+  int64_t number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+    if (number > kMaxRows) return -1;
+  }
+  return number;
+}
+
+// The column of a cell reference (letters, optional dollar signs, then a row
+// number from 1 to the last row); 0 when the reference cannot be read.
+uint32_t ParseReferenceColumn(std::string_view reference) {
+  std::size_t i = 0;
+  if (i < reference.size() && reference[i] == '$') ++i;
+  uint32_t column = 0;
+  std::size_t letters = 0;
+  for (; i < reference.size(); ++i, ++letters) {
+    char c = reference[i];
+    int letter;
+    if (c >= 'A' && c <= 'Z') letter = c - 'A' + 1;
+    else if (c >= 'a' && c <= 'z') letter = c - 'a' + 1;
+    else break;
+    column = column * 26 + static_cast<uint32_t>(letter);
+    if (column > kMaxColumns) return 0;
+  }
+  if (letters == 0) return 0;
+  if (i < reference.size() && reference[i] == '$') ++i;
+  uint32_t row = 0;
+  std::size_t digits = 0;
+  for (; i < reference.size(); ++i, ++digits) {
+    char c = reference[i];
+    if (c < '0' || c > '9') return 0;
+    row = row * 10 + static_cast<uint32_t>(c - '0');
+    if (row > kMaxRows) return 0;
+  }
+  if (digits == 0 || row == 0) return 0;
+  return column;
+}
+
+std::size_t CountCharacters(std::string_view utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+           return lower(x) == lower(y);
+         });
+}
+
+Result<void> CheckSheetName(std::string_view name) {
+  if (name.empty()) return Error{"the sheet name can not be blank"};
+  if (CountCharacters(name) > kMaxSheetNameLength) {
+    return Error{"the sheet name length exceeds the " + std::to_string(kMaxSheetNameLength) + " characters limit"};
+  }
+  if (name.front() == '\'' || name.back() == '\'') {
+    return Error{"the first or last character of the sheet name can not be a single quote"};
+  }
+  if (name.find_first_of(":\\/?*[]") != std::string_view::npos) {
+    return Error{"the sheet can not contain any of the characters :\\/?*[or]"};
+  }
+  return {};
+}
+
+}  // namespace
+
+// Builds SheetRows from the events of a sheet part (local names only).
+class SheetReader : public xml::Handler {
+ public:
+  SheetReader(Workbook& workbook, std::string_view sheet_name) : workbook_(workbook), sheet_name_(sheet_name) {}
+
+  void StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) override {
+    if (in_cell_) {
+      StartInCell(name.local);
+      return;
+    }
+    if (name.local == "row") {
+      StartRow(attributes);
+    } else if (name.local == "c" && in_row_) {
+      StartCell(attributes);
+    }
+  }
+
+  void EndElement(const xml::Name& name) override {
+    if (in_cell_) {
+      if (cell_depth_ == 0) {
+        EndCell();
+        return;
+      }
+      if (in_inline_ && cell_depth_ > 1) item_.End();
+      if (cell_depth_ == 1) {
+        in_value_ = false;
+        in_inline_ = false;
+      }
+      --cell_depth_;
+      return;
+    }
+    if (name.local == "row") {
+      in_row_ = false;
+    } else if (name.local == "sheetData") {
+      Stop();
+    }
+  }
+
+  void Text(std::string_view text) override {
+    if (!in_cell_) return;
+    if (in_value_) value_.append(text);
+    else if (in_inline_) item_.Text(text);
+  }
+
+  // Closes the last entry and hands over the rows (or the first fault).
+  Result<SheetRows> Finish() {
+    if (!error_.empty()) return Error{std::move(error_)};
+    FinishEntry();
+    return std::move(rows_);
+  }
+
+  void Fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+    Stop();
+  }
+
+ private:
+  void StartRow(std::span<const xml::Attribute> attributes) {
+    if (!shared_loaded_) {
+      shared_loaded_ = true;
+      if (Result<void> loaded = workbook_.LoadSharedParts(); !loaded) {
+        Fail(loaded.error().message);
+        return;
+      }
+      context_.shared_strings = &workbook_.shared_strings();
+      context_.styles = &workbook_.styles();
+      context_.date1904 = workbook_.date1904();
+    }
+    int64_t number = 0;
+    for (const auto& a : attributes) {
+      if (a.name.local != "r") continue;
+      number = ParseRowNumber(a.value);
+      if (number < 0) {
+        Fail(InvalidRowNumber(a.value, sheet_name_));
+        return;
+      }
+    }
+    if (number == 0) number = previous_row_ + 1;
+    previous_row_ = number;
+    if (number > entry_) {
+      FinishEntry();
+      entry_ = number;
+      column_ = 0;
+      length_ = 0;
+    }
+    in_row_ = true;
+  }
+
+  void StartCell(std::span<const xml::Attribute> attributes) {
+    ++column_;
+    cell_ = RawCell{};
+    type_.clear();
+    value_.clear();
+    item_.Reset();
+    has_formula_ = false;
+    for (const auto& a : attributes) {
+      if (a.name.local == "r" && !a.value.empty()) {
+        uint32_t column = ParseReferenceColumn(a.value);
+        if (column == 0) {
+          Fail(InvalidCellReference(a.value, sheet_name_));
+          return;
+        }
+        column_ = column;
+      } else if (a.name.local == "s") {
+        cell_.style = ParseStyleIndex(a.value);
+      } else if (a.name.local == "t") {
+        type_ = a.value;
+      }
+    }
+    in_cell_ = true;
+    cell_depth_ = 0;
+  }
+
+  // A style index that is no decimal integer counts as 0.
+  static int64_t ParseStyleIndex(std::string_view text) {
+    int64_t value = 0;
+    if (text.empty() || text.size() > 18) return 0;
+    for (char c : text) {
+      if (c < '0' || c > '9') return 0;
+      value = value * 10 + (c - '0');
+    }
+    return value;
+  }
+
+  void StartInCell(std::string_view local) {
+    ++cell_depth_;
+    if (cell_depth_ == 1) {
+      if (local == "v") {
+        in_value_ = true;
+      } else if (local == "f") {
+        has_formula_ = true;
+      } else if (local == "is") {
+        in_inline_ = true;
+        cell_.has_inline_string = true;
+        item_.Reset();
+      }
+    } else if (in_inline_) {
+      item_.Start(local);
+    }
+  }
+
+  void EndCell() {
+    in_cell_ = false;
+    cell_.type = type_;
+    cell_.value = value_;
+    cell_.inline_text = item_.text();
+    CellTextResult text = CellText(cell_, context_, scratch_);
+    if (text.text.empty() && !has_formula_) return;
+    std::string_view stored = text.from_table ? text.text : rows_.arena_.Store(text.text);
+    uint32_t position;
+    if (column_ > length_) {
+      position = column_ - 1;
+      length_ = column_;
+    } else {
+      position = length_++;
+    }
+    open_.push_back(SheetCell{position, stored});
+  }
+
+  // Moves the open entry's cells into the result, after the empty rows that
+  // come before it. An entry without kept cells leaves nothing: rows after the
+  // last row with content are never delivered.
+  void FinishEntry() {
+    if (open_.empty()) return;
+    while (rows_.row_ends_.size() + 1 < static_cast<std::size_t>(entry_)) {
+      rows_.row_ends_.push_back(rows_.cells_.size());
+    }
+    rows_.cells_.insert(rows_.cells_.end(), open_.begin(), open_.end());
+    rows_.row_ends_.push_back(rows_.cells_.size());
+    open_.clear();
+  }
+
+  Workbook& workbook_;
+  std::string_view sheet_name_;
+  CellContext context_;
+  bool shared_loaded_ = false;
+  std::string error_;
+
+  SheetRows rows_;
+  std::vector<SheetCell> open_;  // kept cells of the entry being filled
+  int64_t entry_ = 0;            // row number of that entry; 0 before any
+  int64_t previous_row_ = 0;     // number of the last row element
+  uint32_t column_ = 0;          // the column counter of the entry
+  uint32_t length_ = 0;          // the length of the entry's list
+  bool in_row_ = false;
+
+  bool in_cell_ = false;
+  int cell_depth_ = 0;
+  bool in_value_ = false;
+  bool in_inline_ = false;
+  bool has_formula_ = false;
+  RawCell cell_;
+  std::string type_;
+  std::string value_;
+  StringItemCollector item_;
+  std::string scratch_;
+};
+
+Result<SheetRows> ReadSheetRows(Workbook& workbook, std::string_view sheet_name) {
+  if (Result<void> checked = CheckSheetName(sheet_name); !checked) return checked.error();
+  const SheetEntry* sheet = nullptr;
+  for (const SheetEntry& entry : workbook.sheets()) {
+    if (!entry.part.empty() && EqualsIgnoringCase(entry.name, sheet_name)) {
+      sheet = &entry;
+      break;
+    }
+  }
+  if (sheet == nullptr) return Error{"sheet " + std::string(sheet_name) + " does not exist"};
+
+  const std::string* part = workbook.FindPart(sheet->part);
+  SheetReader reader(workbook, sheet_name);
+  if (part != nullptr && !part->empty()) {
+    Result<std::string> text = PreparePart(*part, false);
+    if (!text) return text.error();
+    Result<void> parsed = xml::Parse(text.value(), reader, xml::NameMode::kLocalNamesOnly);
+    if (!parsed) reader.Fail(parsed.error().message);
+  }
+  return reader.Finish();
+}
+
+}  // namespace workbook

@@ -1,0 +1,75 @@
+// Reading the rows of one sheet as cell texts.
+//
+// Takes the opened workbook and a sheet name; gives back every row from row 1
+// to the last row with a kept cell, each as the list of its kept cells, or one
+// message text. Reads the sheet part once as a stream and never reads past the
+// end of its sheetData. Rows are stored sparsely: a cell far to the right costs
+// one entry, not one per column before it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "result.h"
+#include "workbook/package.h"
+
+namespace workbook {
+
+// The last row and column a cell reference may name (row 1,048,576, XFD).
+inline constexpr uint32_t kMaxRows = 1048576;
+inline constexpr uint32_t kMaxColumns = 16384;
+// The longest sheet name, in characters.
+inline constexpr std::size_t kMaxSheetNameLength = 31;
+
+// One kept cell: its position in the row's list (0 is column A when nothing
+// was appended out of place) and its text.
+struct SheetCell {
+  uint32_t position;
+  std::string_view text;
+};
+
+// Owns the texts made for cells (numbers, inline strings), so that views of
+// them stay valid as long as the rows. Texts from the shared-string table are
+// not copied: they stay views into the workbook.
+class TextArena {
+ public:
+  std::string_view Store(std::string_view text);
+
+ private:
+  static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::size_t used_ = kChunkSize;
+};
+
+class SheetRows {
+ public:
+  // Rows delivered: row 1 up to the last row with a kept cell.
+  std::size_t size() const { return row_ends_.size(); }
+  // The kept cells of row `index` (0 is row 1), positions ascending.
+  std::span<const SheetCell> Row(std::size_t index) const;
+  // The length of row `index`'s list of cell texts.
+  std::size_t RowLength(std::size_t index) const;
+  // The first out.size() texts of row `index`; empty texts where it has none.
+  void CopyFirstCells(std::size_t index, std::span<std::string_view> out) const;
+  // The whole list of cell texts of row `index`, gaps as empty texts.
+  std::vector<std::string> DenseRow(std::size_t index) const;
+
+ private:
+  friend class SheetReader;
+  std::vector<SheetCell> cells_;
+  std::vector<std::size_t> row_ends_;
+  TextArena arena_;
+};
+
+// Reads every row of the sheet called `sheet_name` (letter case ignored).
+// Errors: the four sheet-name messages, "sheet NAME does not exist", the XML
+// messages of the sheet, shared-string and content-types parts, and
+// "invalid row number ..." / "invalid cell reference ..." for damaged rows.
+Result<SheetRows> ReadSheetRows(Workbook& workbook, std::string_view sheet_name);
+
+}  // namespace workbook

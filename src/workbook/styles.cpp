@@ -1,0 +1,90 @@
+#include "workbook/styles.h"
+
+#include <charconv>
+
+#include "workbook/ooxml.h"
+
+namespace workbook {
+namespace {
+
+// Reads a decimal integer attribute; anything else counts as 0.
+int64_t IntegerOrZero(std::string_view text) {
+  int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return 0;
+  return value;
+}
+
+class StylesHandler : public xml::Handler {
+ public:
+  void StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) override {
+    ++depth_;
+    if (depth_ == 1) {
+      root_ = RootCheck(name, "styleSheet", kMainNamespace);
+      if (!root_.empty()) Stop();
+      return;
+    }
+    if (name.ns != kMainNamespace) return;
+    if (depth_ == 2) {
+      section_ = Section::kOther;
+      if (name.local == "cellXfs") {
+        section_ = Section::kCellFormats;
+        if (!styles_.cell_format_ids) styles_.cell_format_ids.emplace();
+      } else if (name.local == "numFmts") {
+        section_ = Section::kNumberFormats;
+      }
+      return;
+    }
+    if (depth_ != 3) return;
+    if (section_ == Section::kCellFormats && name.local == "xf") {
+      int64_t id = 0;
+      for (const auto& a : attributes) {
+        if (a.name.ns.empty() && a.name.local == "numFmtId") id = IntegerOrZero(a.value);
+      }
+      styles_.cell_format_ids->push_back(id);
+    } else if (section_ == Section::kNumberFormats && name.local == "numFmt") {
+      NumberFormatEntry entry;
+      std::string_view code16;
+      for (const auto& a : attributes) {
+        if (a.name.ns.empty() && a.name.local == "numFmtId") entry.id = IntegerOrZero(a.value);
+        else if (a.name.ns.empty() && a.name.local == "formatCode") entry.code = a.value;
+        else if (a.name.ns == kSpreadsheet2015Namespace && a.name.local == "formatCode16") code16 = a.value;
+      }
+      if (!code16.empty()) entry.code = code16;
+      styles_.number_formats.push_back(std::move(entry));
+    }
+  }
+
+  void EndElement(const xml::Name&) override {
+    if (depth_ == 2) section_ = Section::kOther;
+    --depth_;
+  }
+
+  void Text(std::string_view) override {}
+
+  std::string root_;
+  Styles styles_;
+
+ private:
+  enum class Section { kOther, kCellFormats, kNumberFormats };
+  int depth_ = 0;
+  Section section_ = Section::kOther;
+};
+
+}  // namespace
+
+const std::string* Styles::FindNumberFormat(int64_t id) const {
+  for (const NumberFormatEntry& entry : number_formats) {
+    if (entry.id == id) return &entry.code;
+  }
+  return nullptr;
+}
+
+Result<Styles> ParseStyles(std::string_view part) {
+  StylesHandler handler;
+  if (Result<void> parsed = ParsePart(part, handler); !parsed) return parsed.error();
+  if (!handler.root_.empty()) return Error{handler.root_};
+  return std::move(handler.styles_);
+}
+
+}  // namespace workbook

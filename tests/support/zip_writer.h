@@ -1,0 +1,38 @@
+// Builds ZIP archives in memory for tests, with knobs to damage them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ZipEntry {
+  std::string name;
+  std::string data;
+  uint16_t method = 8;  // 0 stored, 8 Deflate, anything else written as stored bytes
+  std::optional<uint32_t> crc;                // written instead of the real CRC-32
+  std::optional<uint64_t> declared_size;      // written instead of the real size
+  std::optional<std::string> raw_compressed;  // written instead of the compressed data
+};
+
+inline ZipEntry MakeEntry(std::string name, std::string data, uint16_t method = 8) {
+  ZipEntry entry;
+  entry.name = std::move(name);
+  entry.data = std::move(data);
+  entry.method = method;
+  return entry;
+}
+
+struct ZipOptions {
+  bool zip64 = false;  // write ZIP64 records and extra fields
+  std::string prefix;  // bytes before the first local header
+};
+
+std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipOptions& options = {});
+
+// Raw Deflate of `data` (no zlib header).
+std::string Deflate(const std::string& data);
+
+}  // namespace testing_support
