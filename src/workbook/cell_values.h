@@ -10,13 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "workbook/number_format.h"
 #include "workbook/shared_strings.h"
-#include "workbook/styles.h"
 
 namespace workbook {
-
-// What the number-format step is told about a cell.
-enum class CellKind { kBoolean, kDate, kInlineString, kNumber, kSharedString };
 
 // One "c" element as the sheet part stores it.
 struct RawCell {
