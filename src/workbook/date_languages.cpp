@@ -18,9 +18,8 @@ constexpr std::array<std::string_view, 7> kWeekdayNames = {"Sunday",   "Monday",
 constexpr std::array<std::string_view, 7> kWeekdayAbbreviations = {"Sun", "Mon", "Tue", "Wed",
                                                                    "Thu", "Fri", "Sat"};
 
-const DateLanguage kEnglish{kEnglishTags,  kMonthNames,           kMonthLetters.empty() ? kMonthNames : kMonthAbbreviations,
-                            kMonthLetters, kWeekdayNames,         kWeekdayAbbreviations,
-                            "AM/PM",       false};
+const DateLanguage kEnglish{kEnglishTags,  kMonthNames,   kMonthAbbreviations,   kMonthLetters,
+                            kWeekdayNames, kWeekdayAbbreviations, "AM/PM", false};
 
 }  // namespace
 
