@@ -1,1 +1,213 @@
+// Runs the built tool on small workbooks and checks the exact output file,
+// the log lines, the abnormal ends and the exit status.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/workbook_builder.h"
+
+namespace {
+
+using testing_support::InlineRow;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WorkbookBuilder;
+
+const std::string kHeader =
+    "Type,MinYear,MaxYear,AllYears,Make,Model,engine_type,brand,part_num,product_no_prefix,part_description,"
+    "notes,app_type,app_number,engine_size,engine_type2,engine_intake,carb_exemption,aaia,carb_eo_number\n";
+
+struct RunResult {
+  int status = -1;
+  std::string err;  // with the time stamps of log lines replaced by "T "
+  std::string out;
+};
+
+RunResult RunTool(const std::vector<std::string>& args, const TempDir& dir) {
+  std::string err_path = (dir.path() / "stderr.txt").string();
+  std::string out_path = (dir.path() / "stdout.txt").string();
+  pid_t child = fork();
+  if (child == 0) {
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    dup2(out, 1);
+    std::vector<char*> argv;
+    std::string binary = YEARLOOM_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  RunResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.err = std::regex_replace(ReadFile(err_path), std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )",
+                                                                 std::regex::multiline), "T ");
+  result.out = ReadFile(out_path);
+  return result;
+}
+
+// One data row: type, year, make, model, part number, description, notes,
+// app type, engine size, and column R.
+std::vector<std::string> Data(const std::string& year, const std::string& model, const std::string& part,
+                              const std::string& notes = "", const std::string& app_type = "Automotive",
+                              const std::string& carb = "") {
+  return {"Filter", year, "Make", model, "I4", "Brand", part, "123", "Oil filter", notes, app_type,
+          "7",      "1.6", "",    "",    "N",  "AAIA1", carb};
+}
+
+std::string SheetOf(const std::vector<std::vector<std::string>>& data_rows) {
+  std::string xml = InlineRow(1, {"Type", "Year", "Make", "Model"});
+  for (std::size_t i = 0; i < data_rows.size(); ++i) xml += InlineRow(static_cast<int>(i) + 2, data_rows[i]);
+  return xml;
+}
+
+std::string Line(const std::string& min, const std::string& max, const std::string& all, const std::string& model,
+                 const std::string& part, const std::string& notes = "", const std::string& app_type = "Automotive",
+                 const std::string& carb = "") {
+  return "Filter," + min + "," + max + "," + all + ",Make," + model + ",I4,Brand," + part + ",123,Oil filter," +
+         notes + "," + app_type + ",7,1.6,,,N,AAIA1," + carb + "\n";
+}
+
+TEST(RunTest, ConvertsFoldsAndLogs) {
+  TempDir dir;
+  std::string in = dir.Write("in.xlsx", WorkbookBuilder()
+                                            .Sheet("Apps", SheetOf({Data("2012", "Octavia", "P1", "a"),
+                                                                    Data("2010", "Octavia", "P1", "b"),
+                                                                    Data("2011", "Accord", "P2", "x, y"),
+                                                                    Data("2011", "Accord", "P2", "", "automotive"),
+                                                                    Data("2014", "Octavia", "P1", "c", "Automotive", "EO-1")}))
+                                            .Sheet("Other", SheetOf({Data("1999", "Ignored", "P9")}))
+                                            .Build());
+  std::string out = (dir.path() / "out.csv").string();
+  RunResult run = RunTool({in, out, "extra", "arguments"}, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "T 0 octavia\nT 1 octavia\nT accord\nT 4 octavia\nT 5\n");
+  EXPECT_EQ(ReadFile(out), kHeader + Line("2010", "2012", "2010|2012", "Octavia", "P1", "b") +
+                               Line("2011", "2011", "2011", "Accord", "P2", "\"x, y\"") +
+                               Line("2011", "2011", "2011", "Accord", "P2", "", "automotive") +
+                               Line("2014", "2014", "2014", "Octavia", "P1", "c", "Automotive", "EO-1"));
+}
+
+TEST(RunTest, SheetsWithoutDataRows) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    WorkbookBuilder builder;
+  };
+  const Case cases[] = {
+      {"header only", WorkbookBuilder().Sheet("A", SheetOf({}))},
+      {"empty first sheet", WorkbookBuilder().Sheet("A", "").Sheet("B", SheetOf({Data("2001", "M", "P")}))},
+  };
+  for (const Case& c : cases) {
+    std::string in = dir.Write("in.xlsx", c.builder.Build());
+    std::string out = (dir.path() / "out.csv").string();
+    RunResult run = RunTool({in, out}, dir);
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.err, "T 0\n") << c.name;
+    EXPECT_EQ(ReadFile(out), kHeader) << c.name;
+  }
+}
+
+TEST(RunTest, CountsEveryDataRowAndPadsShortRows) {
+  TempDir dir;
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 250; ++i) rows.push_back(Data(std::to_string(1990 + i % 30), "M", "P"));
+  std::string sheet = SheetOf(rows) + InlineRow(253, {"Short", "2000"});  // rows 252 blank, 253 short
+  std::string in = dir.Write("in.xlsx", WorkbookBuilder().Sheet("A", sheet).Build());
+  std::string out = (dir.path() / "out.csv").string();
+  RunResult run = RunTool({in, out}, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "T 252\n");
+  std::string csv = ReadFile(out);
+  std::string all;
+  for (int y = 1990; y < 2020; ++y) all += (all.empty() ? "" : "|") + std::to_string(y);
+  // The blank row and the short row both have an empty key: one group, its
+  // years the blank row's empty one and 2000.
+  EXPECT_EQ(csv, kHeader + Line("1990", "2019", all, "M", "P") + "Short,,2000,|2000" + std::string(16, ',') + "\n");
+}
+
+TEST(RunTest, FailuresEndWithTheirMessageAndLeaveTheOutputUntouched) {
+  TempDir dir;
+  std::string good = dir.Write("good.xlsx", WorkbookBuilder().Sheet("A", SheetOf({Data("2001", "Octavia", "P")})).Build());
+  std::string no_sheets = dir.Write("none.xlsx", WorkbookBuilder().Build());
+  std::string bad_row = dir.Write("bad.xlsx", WorkbookBuilder().Sheet("A", "<row r=\"x\"/>").Build());
+  std::string not_zip = dir.Write("text.xlsx", "just text");
+  std::string existing = dir.Write("existing.csv", "old contents");
+  std::string missing_dir = (dir.path() / "no" / "out.csv").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, "T yearloom <input.xlsx> <output.csv>\npanic: not enough arguments\n\n\tstage: argument check\n"},
+      {{good}, "T yearloom <input.xlsx> <output.csv>\npanic: not enough arguments\n\n\tstage: argument check\n"},
+      {{(dir.path() / "missing.xlsx").string(), existing},
+       "panic: open " + (dir.path() / "missing.xlsx").string() +
+           ": No such file or directory\n\n\tstage: input\n\toperation: OpenWorkbook\n"},
+      {{not_zip, existing}, "panic: zip: not a valid zip file\n\n\tstage: input\n\toperation: OpenWorkbook\n"},
+      {{no_sheets, existing}, "panic: workbook has no sheets\n\n\tstage: input\n"},
+      {{bad_row, existing}, "panic: invalid row number \"x\" in sheet A\n\n\tstage: input\n\toperation: ReadSheetRows\n"},
+      {{good, missing_dir},
+       "T 0 octavia\npanic: open " + missing_dir + ": No such file or directory\n\n\tstage: output\n\toperation: OpenOutFile\n"},
+      {{good, dir.path().string()},
+       "T 0 octavia\npanic: open " + dir.path().string() + ": is a directory\n\n\tstage: output\n\toperation: OpenOutFile\n"},
+      {{good, ""}, "T 0 octavia\npanic: open : No such file or directory\n\n\tstage: output\n\toperation: OpenOutFile\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunTool(c.args, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(ReadFile(existing), "old contents");
+    EXPECT_FALSE(std::filesystem::exists(missing_dir));
+  }
+}
+
+TEST(RunTest, WriteFailureEndsAfterTheFileWasOpened) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  std::string in = dir.Write("in.xlsx", WorkbookBuilder().Sheet("A", SheetOf({Data("2001", "M", "P")})).Build());
+  RunResult run = RunTool({in, "/dev/full"}, dir);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "panic: write /dev/full: No space left on device\n\n\tstage: output\n\toperation: WriteAppsCsv\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Workbooks saved by real programs, each with the CSV it must give.
+TEST(RunTest, ConvertsWorkbooksSavedByOfficePrograms) {
+  const std::string fixtures = YEARLOOM_FIXTURES;
+  struct Case {
+    std::string workbook;
+    std::string csv;
+  };
+  const Case cases[] = {
+      {fixtures + "/plain_libreoffice.xlsx", fixtures + "/plain.csv"},
+      {fixtures + "/plain_openpyxl.xlsx", fixtures + "/plain.csv"},
+      {fixtures + "/../../examples/applications.xlsx", fixtures + "/applications.csv"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string out = (dir.path() / "out.csv").string();
+    RunResult run = RunTool({c.workbook, out}, dir);
+    EXPECT_EQ(run.status, 0) << c.workbook << "\n" << run.err;
+    EXPECT_EQ(ReadFile(out), ReadFile(c.csv)) << c.workbook;
+  }
+}
+
+}  // namespace

@@ -1,1 +1,63 @@
+#include "workbook/cell_values.h"
+
 #include <gtest/gtest.h>
+
+#include "support/workbook_builder.h"
+#include "workbook/sheet.h"
+
+namespace {
+
+using testing_support::WorkbookBuilder;
+
+// The text of a single cell, read through the whole reader from a workbook
+// with a small shared-string table.
+std::string CellThroughReader(const std::string& cell_xml) {
+  WorkbookBuilder builder;
+  builder.SharedStrings({"<t>zero</t>", "<t>a</t><r><rPr><b/></rPr><t>b</t></r><rPh sb=\"0\" eb=\"1\"><t>ph</t></rPh>",
+                         "<r><t xml:space=\"preserve\"> x </t></r><r><t>_x00</t></r><r><t>41_</t></r>",
+                         "<t>_x005F_x0041_</t>", "<t>_xD800_ok_x000D_</t>", "<t/>"})
+      .Sheet("Sheet1", "<row r=\"1\">" + cell_xml + "<c r=\"A1\"><v>end</v></c></row>");
+  auto opened = workbook::OpenWorkbookBytes(builder.Build());
+  EXPECT_TRUE(opened.ok());
+  auto rows = workbook::ReadSheetRows(opened.value(), "Sheet1");
+  EXPECT_TRUE(rows.ok()) << rows.error().message;
+  if (!rows.ok() || rows.value().size() != 1) return "<no row>";
+  std::vector<std::string> row = rows.value().DenseRow(0);
+  // The second cell names column A again: it is appended after a kept cell
+  // and takes column A itself when the first cell was dropped.
+  return row.size() == 2 ? row[0] : "<dropped>";
+}
+
+TEST(CellTextTest, EachTypeGivesItsText) {
+  struct Case {
+    std::string cell;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"<c r=\"A1\" t=\"s\"><v>0</v></c>", "zero"},
+      {"<c r=\"A1\" t=\"s\"><v>1</v></c>", "ab"},
+      {"<c r=\"A1\" t=\"s\"><v> 2 </v></c>", " x A"},
+      {"<c r=\"A1\" t=\"s\"><v>3</v></c>", "_x0041_"},
+      {"<c r=\"A1\" t=\"s\"><v>4</v></c>", "ok\r"},
+      {"<c r=\"A1\" t=\"s\"><v>5</v></c>", "<dropped>"},
+      {"<c r=\"A1\" t=\"s\"><v>abc</v></c>", "zero"},
+      {"<c r=\"A1\" t=\"s\"><v>99</v></c>", "99"},
+      {"<c r=\"A1\" t=\"s\"><v>-1</v></c>", "-1"},
+      {"<c r=\"A1\" t=\"s\"><v></v></c>", "<dropped>"},
+      {"<c r=\"A1\" t=\"inlineStr\"><v>stored</v><is><t>inline _x0041_</t></is></c>", "inline A"},
+      {"<c r=\"A1\" t=\"inlineStr\"><v>stored</v></c>", "stored"},
+      {"<c r=\"A1\" t=\"str\"><f>X</f><v>keep _x0041_</v></c>", "keep _x0041_"},
+      {"<c r=\"A1\" t=\"b\"><v>1</v></c>", "TRUE"},
+      {"<c r=\"A1\" t=\"b\" s=\"1\"><v>0</v></c>", "FALSE"},
+      {"<c r=\"A1\" t=\"b\"><v>true</v></c>", "true"},
+      {"<c r=\"A1\" t=\"e\"><v>#DIV/0!</v></c>", "#DIV/0!"},
+      {"<c r=\"A1\" t=\"n\"><v>1.50</v></c>", "1.5"},
+      {"<c r=\"A1\"><v>1234567890123456</v></c>", "1.23456789012346E+15"},
+      {"<c r=\"A1\"><v>12_3</v></c>", "12_3"},
+      {"<c r=\"A1\"><v></v></c>", "<dropped>"},
+      {"<c r=\"A1\" s=\"x\"><v>5</v></c>", "5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CellThroughReader(c.cell), c.text) << c.cell;
+}
+
+}  // namespace

@@ -1,1 +1,58 @@
+#include "workbook/number_text.h"
+
 #include <gtest/gtest.h>
+
+namespace {
+
+TEST(RenderStoredNumberTest, ShowsShortestTextUpToFifteenDigits) {
+  struct Case {
+    const char* stored;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"2015", "2015"},
+      {"1.50", "1.5"},
+      {"1e3", "1000"},
+      {"1E3", "1000"},
+      {".5", "0.5"},
+      {"5.", "5"},
+      {"-0.5", "-0.5"},
+      {"+7", "7"},
+      {"0.30000000000000004", "0.3"},
+      {"1234567890123456", "1.23456789012346E+15"},
+      {"12345678901234567", "1.23456789012346E+16"},
+      {"123456789012345", "123456789012345"},
+      {"0.000000000000001", "1E-15"},
+      {"1E-15", "1E-15"},
+      {"0.00000000000001", "0.00000000000001"},
+      {"0.1234567890123456", "0.123456789012346"},
+      {"1e300", "1E+300"},
+      {"1e-400", "0"},
+      // Not numbers: passed on unchanged.
+      {"", ""},
+      {"12_3", "12_3"},
+      {"1,5", "1,5"},
+      {" 12", " 12"},
+      {"12 ", "12 "},
+      {".", "."},
+      {"-", "-"},
+      {"1e", "1e"},
+      {"e5", "e5"},
+      {"inf", "inf"},
+      {"NaN", "NaN"},
+      {"0x1A", "0x1A"},
+      {"1e400", "1e400"},
+      {"#DIV/0!", "#DIV/0!"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(workbook::RenderStoredNumber(c.stored), c.shown) << c.stored;
+}
+
+TEST(NumberTextTest, DigitCountAndGeneralStyle) {
+  EXPECT_EQ(workbook::PlainDigitCount(-0.5), 3);  // "-0.5": sign and leading zero count
+  EXPECT_EQ(workbook::PlainDigitCount(123456789012.0), 12);
+  EXPECT_EQ(workbook::GeneralStyle(123456789012.0, 10), "1.23456789E+11");
+  EXPECT_EQ(workbook::GeneralStyle(0.0001, 10), "0.0001");
+  EXPECT_EQ(workbook::GeneralStyle(0.00001, 10), "1E-05");
+}
+
+}  // namespace

@@ -1,1 +1,164 @@
+#include "workbook/package.h"
+
 #include <gtest/gtest.h>
+
+#include "support/workbook_builder.h"
+#include "workbook/sheet.h"
+
+namespace {
+
+using testing_support::WorkbookBuilder;
+
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string WorkbookXml(const std::string& sheets) {
+  return kDeclaration + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><sheets>" + sheets +
+         "</sheets></workbook>";
+}
+
+std::string RelsXml(const std::string& relationships) {
+  return kDeclaration + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+         relationships + "</Relationships>";
+}
+
+std::string Sheet(const std::string& name, const std::string& id, const std::string& extra = "") {
+  return "<sheet name=\"" + name + "\" sheetId=\"1\" r:id=\"" + id + "\"" + extra + "/>";
+}
+
+std::string Rel(const std::string& id, const std::string& target) {
+  return "<Relationship Id=\"" + id + "\" Type=\"" + kRel + "/worksheet\" Target=\"" + target + "\"/>";
+}
+
+TEST(CleanPathTest, CleansLexically) {
+  struct Case {
+    const char* path;
+    char separator;
+    const char* cleaned;
+  };
+  const Case cases[] = {
+      {"", '/', "."},
+      {"a//b/./c/", '/', "a/b/c"},
+      {"a/b/../../..", '/', ".."},
+      {"/../a", '/', "/a"},
+      {"./in.xlsx", '/', "in.xlsx"},
+      {"dir/../in.xlsx", '/', "in.xlsx"},
+      {"C:/data\\x/../in.xlsx", '\\', "C:\\data\\in.xlsx"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(workbook::CleanPath(c.path, c.separator), c.cleaned) << c.path;
+}
+
+TEST(OpenWorkbookTest, ListsSheetsInWorkbookOrderWithTheirParts) {
+  std::string bytes =
+      WorkbookBuilder()
+          .Part("xl/workbook.xml", WorkbookXml(Sheet("Hidden", "rId1", " state=\"hidden\"") + Sheet("Second", "rId2") +
+                                               Sheet("Absolute", "rId3") + Sheet("NoPart", "rId4") +
+                                               Sheet("Up", "rId5")))
+          .Part("xl/_rels/workbook.xml.rels",
+                RelsXml(Rel("rId1", "worksheets/sheet1.xml") + Rel("rId2", "./worksheets/../worksheets/s2.xml") +
+                        Rel("rId3", "/xl/worksheets/s3.xml") + Rel("rId4", "worksheets/missing.xml") +
+                        Rel("rId5", "../top.xml")))
+          .Part("xl/worksheets/sheet1.xml", "<worksheet/>")
+          .Part("xl/worksheets/s2.xml", "<worksheet/>")
+          .Part("xl/worksheets/s3.xml", "<worksheet/>")
+          .Part("top.xml", "<worksheet/>")
+          .Build();
+  auto opened = workbook::OpenWorkbookBytes(bytes);
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
+  const auto& sheets = opened.value().sheets();
+  ASSERT_EQ(sheets.size(), 5u);
+  EXPECT_EQ(workbook::ListSheets(opened.value()),
+            (std::vector<std::string>{"Hidden", "Second", "Absolute", "NoPart", "Up"}));
+  EXPECT_EQ(sheets[0].part, "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(sheets[1].part, "xl/worksheets/s2.xml");
+  EXPECT_EQ(sheets[2].part, "xl/worksheets/s3.xml");
+  EXPECT_EQ(sheets[3].part, "");
+  EXPECT_EQ(sheets[4].part, "top.xml");
+}
+
+TEST(OpenWorkbookTest, FindsTheWorkbookPartThroughThePackageRelationships) {
+  std::string bytes =
+      WorkbookBuilder()
+          .Part("_rels/.rels",
+                RelsXml("<Relationship Id=\"a\" Type=\"" + kRel + "/extended-properties\" Target=\"docProps/app.xml\"/>"
+                        "<Relationship Id=\"b\" Type=\"" + kRel + "/officeDocument\" Target=\"/book.xml\"/>"))
+          .Part("book.xml", WorkbookXml(Sheet("Root", "r1")))
+          .Part("_rels/book.xml.rels", RelsXml(Rel("r1", "sheets/one.xml")))
+          .Part("sheets/one.xml", "<worksheet/>")
+          .Build();
+  auto opened = workbook::OpenWorkbookBytes(bytes);
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
+  ASSERT_EQ(opened.value().sheets().size(), 1u);
+  EXPECT_EQ(opened.value().sheets()[0].part, "sheets/one.xml");
+}
+
+TEST(OpenWorkbookTest, PackagesWithoutAWorkbookPartHaveNoSheets) {
+  const std::vector<WorkbookBuilder> builders = {
+      WorkbookBuilder().Sheet("S", "").Drop("_rels/.rels"),
+      WorkbookBuilder().Sheet("S", "").Part("_rels/.rels", "<not closed"),
+      WorkbookBuilder().Sheet("S", "").Part("xl/workbook.xml", WorkbookXml("")),
+      WorkbookBuilder().Sheet("S", "").Part("xl/workbook.xml", kDeclaration),
+      WorkbookBuilder().Sheet("S", "").Drop("xl/workbook.xml"),
+  };
+  for (const WorkbookBuilder& builder : builders) {
+    auto opened = workbook::OpenWorkbookBytes(builder.Build());
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    EXPECT_TRUE(workbook::ListSheets(opened.value()).empty());
+  }
+}
+
+TEST(OpenWorkbookTest, FailsOnDamagedPartsParsedAtOpening) {
+  struct Case {
+    std::string part;
+    std::string content;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"xl/workbook.xml", kDeclaration + "<workbook xmlns=\"" + kMain + "\">\n<sheets>\n</workbook>",
+       "XML syntax error on line 4: mismatched tag"},
+      {"xl/workbook.xml", "<book xmlns=\"urn:other\"/>",
+       "xml: expected element <workbook> in namespace \"" + kMain + "\" but have <book> in namespace \"urn:other\""},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">",
+       "XML syntax error on line 1: no element found"},
+      {"xl/styles.xml", "<styleSheet/>",
+       "xml: expected element <styleSheet> in namespace \"" + kMain + "\" but have <styleSheet> in no namespace"},
+      {"xl/calcChain.xml", "<calcChain xmlns=\"" + kMain + "\"><c r=\"A1\"></calcChain>",
+       "XML syntax error on line 1: mismatched tag"},
+      {"xl/theme/theme1.xml", "<!DOCTYPE x [<!ENTITY a \"b\">]><x/>", "XML syntax error on line 1: DOCTYPE is not allowed"},
+  };
+  for (const Case& c : cases) {
+    auto opened = workbook::OpenWorkbookBytes(WorkbookBuilder().Sheet("S", "").Part(c.part, c.content).Build());
+    ASSERT_FALSE(opened.ok()) << c.part;
+    EXPECT_EQ(opened.error().message, c.message);
+  }
+}
+
+TEST(OpenWorkbookTest, RefusesPackagesDeclaringMoreThanTheSizeLimit) {
+  // The size is checked before the member is inflated, so the lie is never
+  // acted on.
+  testing_support::ZipEntry entry = testing_support::MakeEntry("big", "x", 0);
+  entry.declared_size = 16777216001;
+  testing_support::ZipOptions options;
+  options.zip64 = true;
+  auto opened = workbook::OpenWorkbookBytes(testing_support::BuildZip({entry}, options));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().message, "unzip size exceeds the 16777216000 bytes limit");
+}
+
+TEST(OpenWorkbookTest, ReadsTheWholeFileAtTheCleanedPath) {
+  testing_support::TempDir dir;
+  std::string path = dir.Write("book.xlsx", WorkbookBuilder().Sheet("Data", "").Build());
+  auto opened = workbook::OpenWorkbook(dir.path().string() + "//./sub/../book.xlsx");
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
+  EXPECT_EQ(workbook::ListSheets(opened.value()), std::vector<std::string>{"Data"});
+  auto missing = workbook::OpenWorkbook(dir.path().string() + "/./missing.xlsx");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message, "open " + dir.path().string() + "/missing.xlsx: No such file or directory");
+  auto directory = workbook::OpenWorkbook(dir.path().string());
+  ASSERT_FALSE(directory.ok());
+  EXPECT_EQ(directory.error().message, "read " + dir.path().string() + ": Is a directory");
+}
+
+}  // namespace

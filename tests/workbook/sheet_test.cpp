@@ -1,1 +1,153 @@
+#include "workbook/sheet.h"
+
 #include <gtest/gtest.h>
+
+#include "support/workbook_builder.h"
+
+namespace {
+
+using testing_support::WorkbookBuilder;
+using Rows = std::vector<std::vector<std::string>>;
+
+Result<Rows> ReadRows(const WorkbookBuilder& builder, const std::string& sheet = "Sheet1") {
+  auto opened = workbook::OpenWorkbookBytes(builder.Build());
+  if (!opened) return opened.error();
+  auto rows = workbook::ReadSheetRows(opened.value(), sheet);
+  if (!rows) return rows.error();
+  Rows dense;
+  for (std::size_t i = 0; i < rows.value().size(); ++i) dense.push_back(rows.value().DenseRow(i));
+  return dense;
+}
+
+Rows ReadData(const std::string& sheet_data) {
+  auto rows = ReadRows(WorkbookBuilder().Sheet("Sheet1", sheet_data));
+  EXPECT_TRUE(rows.ok()) << rows.error().message;
+  return rows.ok() ? rows.value() : Rows{};
+}
+
+std::string Num(const std::string& ref, const std::string& value) {
+  return "<c r=\"" + ref + "\"><v>" + value + "</v></c>";
+}
+
+TEST(ReadSheetRowsTest, ShapesRowsAndCells) {
+  struct Case {
+    std::string name;
+    std::string sheet_data;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {"first row element is row 3", "<row r=\"3\">" + Num("A3", "1") + "</row>", {{}, {}, {"1"}}},
+      {"rows 1, 2 and 5",
+       "<row r=\"1\">" + Num("A1", "1") + "</row><row r=\"2\">" + Num("A2", "2") + "</row><row r=\"5\">" +
+           Num("A5", "5") + "</row>",
+       {{"1"}, {"2"}, {}, {}, {"5"}}},
+      {"only column C", "<row r=\"1\">" + Num("C1", "7") + "</row>", {{"", "", "7"}}},
+      {"cells without references follow each other",
+       "<row><c><v>1</v></c><c><v>2</v></c><c r=\"E1\"><v>5</v></c><c><v>6</v></c></row>", {{"1", "2", "", "", "5", "6"}}},
+      {"an empty cell between values stays, after the last leaves nothing",
+       "<row r=\"1\">" + Num("A1", "1") + "<c r=\"B1\" s=\"3\"/>" + Num("C1", "3") + "<c r=\"D1\"/></row>",
+       {{"1", "", "3"}}},
+      {"a formula with an empty value is kept",
+       "<row r=\"1\">" + Num("A1", "1") + "<c r=\"R1\" t=\"str\"><f>A1&amp;\"\"</f><v></v></c></row>",
+       {{"1", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}}},
+      {"duplicate reference is appended",
+       "<row r=\"1\">" + Num("A1", "1") + Num("B1", "2") + Num("A1", "3") + "</row>", {{"1", "2", "3"}}},
+      {"row without r after row 7 is row 8",
+       "<row r=\"7\">" + Num("A7", "7") + "</row><row>" + Num("A8", "8") + "</row>",
+       {{}, {}, {}, {}, {}, {}, {"7"}, {"8"}}},
+      {"r of 0 and lower-case references", "<row r=\"0\"><c r=\"b1\"><v>2</v></c><c r=\"$C$1\"><v>3</v></c></row>",
+       {{"", "2", "3"}}},
+      {"a lower row number adds to the open entry",
+       "<row r=\"2\">" + Num("A2", "1") + "</row><row r=\"1\">" + Num("B1", "2") + Num("A1", "3") + "</row>",
+       {{}, {"1", "2", "3"}}},
+      {"trailing rows without kept cells are not delivered",
+       "<row r=\"1\">" + Num("A1", "1") + "</row><row r=\"2\" ht=\"20\"><c r=\"A2\" s=\"1\"/></row><row r=\"900\"/>",
+       {{"1"}}},
+      {"styled empty cells only", "<row r=\"1\"><c r=\"A1\" s=\"2\"/></row>", {}},
+      {"nothing at all", "", {}},
+      {"row 1048576 and column XFD",
+       "<row r=\"1\"><c r=\"XFD1048576\"><v>9</v></c></row>",
+       {std::vector<std::string>(16383, "")}},
+  };
+  for (const Case& c : cases) {
+    Rows expected = c.expected;
+    if (c.name == "row 1048576 and column XFD") expected[0].push_back("9");
+    EXPECT_EQ(ReadData(c.sheet_data), expected) << c.name;
+  }
+}
+
+TEST(ReadSheetRowsTest, IgnoresEverythingAfterSheetData) {
+  auto rows = ReadRows(WorkbookBuilder().Sheet("Sheet1", "").Part(
+      "xl/worksheets/sheet1.xml",
+      "<x:worksheet xmlns:x=\"urn:any\"><x:sheetData><x:row><x:c><x:v>1</x:v></x:c></x:row></x:sheetData>"
+      "<x:row><x:c><x:v>2</x:v></x:c></x:row><broken></x:worksheet>"));
+  ASSERT_TRUE(rows.ok()) << rows.error().message;
+  EXPECT_EQ(rows.value(), (Rows{{"1"}}));
+}
+
+TEST(ReadSheetRowsTest, FailsOnDamagedRows) {
+  struct Case {
+    std::string sheet_data;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"<row r=\"4.0\"/>", "invalid row number \"4.0\" in sheet Sheet1"},
+      {"<row r=\"1048577\"/>", "invalid row number \"1048577\" in sheet Sheet1"},
+      {"<row r=\"99999999999999999999999\"/>", "invalid row number \"99999999999999999999999\" in sheet Sheet1"},
+      {"<row r=\"-1\"/>", "invalid row number \"-1\" in sheet Sheet1"},
+      {"<row><c r=\"XFE3\"><v>1</v></c></row>", "invalid cell reference \"XFE3\" in sheet Sheet1"},
+      {"<row><c r=\"A0\"><v>1</v></c></row>", "invalid cell reference \"A0\" in sheet Sheet1"},
+      {"<row><c r=\"A1048577\"><v>1</v></c></row>", "invalid cell reference \"A1048577\" in sheet Sheet1"},
+      {"<row><c r=\"12\"><v>1</v></c></row>", "invalid cell reference \"12\" in sheet Sheet1"},
+      {"<row><c r=\"AB\"><v>1</v></c></row>", "invalid cell reference \"AB\" in sheet Sheet1"},
+      {"<row><c r=\"A1B\"><v>1</v></c></row>", "invalid cell reference \"A1B\" in sheet Sheet1"},
+      {"<row><c><v>1</v></c>\n</rows>", "XML syntax error on line 3: mismatched tag"},
+  };
+  for (const Case& c : cases) {
+    auto rows = ReadRows(WorkbookBuilder().Sheet("Sheet1", c.sheet_data));
+    ASSERT_FALSE(rows.ok()) << c.sheet_data;
+    EXPECT_EQ(rows.error().message, c.message);
+  }
+}
+
+TEST(ReadSheetRowsTest, LoadsSharedPartsAtTheFirstRow) {
+  // A broken shared-string or content-types part fails only once a row is met.
+  auto broken_table = WorkbookBuilder().Part("xl/sharedStrings.xml", "<sst");
+  EXPECT_TRUE(ReadRows(WorkbookBuilder(broken_table).Sheet("Sheet1", "")).ok());
+  EXPECT_EQ(ReadRows(WorkbookBuilder(broken_table).Sheet("Sheet1", "<row/>")).error().message,
+            "XML syntax error on line 1: unclosed token");
+  auto wrong_types = WorkbookBuilder().Part("[Content_Types].xml", "<Types/>").Sheet("Sheet1", "<row/>");
+  EXPECT_EQ(ReadRows(wrong_types).error().message,
+            "xml: expected element <Types> in namespace "
+            "\"http://schemas.openxmlformats.org/package/2006/content-types\" but have <Types> in no namespace");
+}
+
+TEST(ReadSheetRowsTest, ChecksTheSheetName) {
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", "the sheet name can not be blank"},
+      {std::string(32, 'x'), "the sheet name length exceeds the 31 characters limit"},
+      {"'quoted", "the first or last character of the sheet name can not be a single quote"},
+      {"a/b", "the sheet can not contain any of the characters :\\/?*[or]"},
+      {"a[1]", "the sheet can not contain any of the characters :\\/?*[or]"},
+      {"Other", "sheet Other does not exist"},
+      {"Missing", "sheet Missing does not exist"},
+  };
+  WorkbookBuilder builder;
+  builder.Sheet("Sheet1", "<row><c><v>1</v></c></row>").Sheet("Missing", "").Drop("xl/worksheets/sheet2.xml");
+  for (const Case& c : cases) {
+    auto rows = ReadRows(builder, c.name);
+    ASSERT_FALSE(rows.ok()) << c.name;
+    EXPECT_EQ(rows.error().message, c.message);
+  }
+  // Thirty-one characters, some of them outside ASCII, and any letter case.
+  std::string long_name = std::string(29, 'x') + "Čž";
+  auto named = ReadRows(WorkbookBuilder().Sheet(long_name, "<row><c><v>1</v></c></row>"), long_name);
+  EXPECT_TRUE(named.ok()) << named.error().message;
+  EXPECT_EQ(ReadRows(builder, "SHEET1").value(), (Rows{{"1"}}));
+}
+
+}  // namespace

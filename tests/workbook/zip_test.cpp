@@ -1,1 +1,83 @@
+#include "workbook/zip.h"
+
 #include <gtest/gtest.h>
+
+#include "support/zip_writer.h"
+
+namespace {
+
+using testing_support::BuildZip;
+using testing_support::MakeEntry;
+using testing_support::ZipEntry;
+
+Result<std::string> ExtractOnly(const std::string& archive) {
+  auto members = zip::ReadDirectory(archive);
+  if (!members) return members.error();
+  EXPECT_EQ(members.value().size(), 1u);
+  return zip::Extract(archive, members.value().front());
+}
+
+TEST(ZipTest, ReadsStoredDeflateAndZip64Members) {
+  const std::string text(5000, 'a');
+  for (bool zip64 : {false, true}) {
+    testing_support::ZipOptions options;
+    options.zip64 = zip64;
+    options.prefix = zip64 ? "" : "junk before the archive";
+    std::string archive = BuildZip({MakeEntry("a.xml", text, 0), MakeEntry("dir\\b.xml", text + "b", 8)}, options);
+    auto members = zip::ReadDirectory(archive);
+    ASSERT_TRUE(members.ok()) << members.error().message;
+    ASSERT_EQ(members.value().size(), 2u);
+    EXPECT_EQ(members.value()[1].name, "dir\\b.xml");
+    EXPECT_EQ(zip::Extract(archive, members.value()[0]).value(), text);
+    EXPECT_EQ(zip::Extract(archive, members.value()[1]).value(), text + "b");
+  }
+}
+
+TEST(ZipTest, RefusesDamagedArchivesWithTheirMessages) {
+  const std::string data = "<x>hello hello hello hello</x>";
+  auto with = [&](auto change) {
+    ZipEntry entry = MakeEntry("m.xml", data);
+    change(entry);
+    return BuildZip({entry});
+  };
+  struct Case {
+    std::string archive;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", "zip: not a valid zip file"},
+      {"PK\x03\x04 not really a zip", "zip: not a valid zip file"},
+      {with([](ZipEntry& e) { e.method = 12; }), "zip: unsupported compression algorithm"},
+      {with([](ZipEntry& e) { e.crc = 1234; }), "zip: checksum error"},
+      {with([](ZipEntry& e) { e.raw_compressed = std::string("\xff\xff\xff\xff", 4); }), "flate: corrupt input"},
+      // Lying sizes, both ways, and a size the data could never reach.
+      {with([](ZipEntry& e) { e.declared_size = e.data.size() + 1; }), "zip: size mismatch in member m.xml"},
+      {with([](ZipEntry& e) { e.declared_size = e.data.size() - 1; }), "zip: size mismatch in member m.xml"},
+      {with([](ZipEntry& e) { e.declared_size = uint64_t{1} << 40; }), "zip: size mismatch in member m.xml"},
+      {with([](ZipEntry& e) {
+         e.method = 0;
+         e.declared_size = 3;
+       }),
+       "zip: size mismatch in member m.xml"},
+  };
+  for (const Case& c : cases) {
+    Result<std::string> extracted = ExtractOnly(c.archive);
+    ASSERT_FALSE(extracted.ok()) << c.message;
+    EXPECT_EQ(extracted.error().message, c.message);
+  }
+}
+
+TEST(ZipTest, RefusesDirectoriesThatPointOutsideTheArchive) {
+  std::string archive = BuildZip({MakeEntry("m.xml", "data")});
+  // Claim a huge entry count in the end record: no entry list is sized by it.
+  std::string lying = archive;
+  lying[lying.size() - 12] = '\xff';
+  lying[lying.size() - 11] = '\xff';
+  EXPECT_EQ(zip::ReadDirectory(lying).error().message, "zip: not a valid zip file");
+  // Point the directory past the end of the file.
+  std::string outside = archive;
+  outside[outside.size() - 5] = '\x7f';
+  EXPECT_EQ(zip::ReadDirectory(outside).error().message, "zip: not a valid zip file");
+}
+
+}  // namespace
