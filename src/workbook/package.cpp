@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "workbook/compound.h"
 #include "workbook/ooxml.h"
 #include "workbook/zip.h"
 
@@ -229,6 +230,7 @@ Result<Workbook> OpenWorkbook(const std::string& path) {
 }
 
 Result<Workbook> OpenWorkbookBytes(std::string_view bytes) {
+  if (IsCompoundFile(bytes)) return Error{CompoundFileError(bytes)};
   Result<std::vector<zip::Member>> members = zip::ReadDirectory(bytes);
   if (!members) return std::move(members).error();
 
