@@ -211,3 +211,27 @@ TEST(RunTest, ConvertsWorkbooksSavedByOfficePrograms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunTest, RefusesEncryptedAndLegacyWorkbooksSavedByLibreOffice) {
+  const std::string fixtures = YEARLOOM_FIXTURES;
+  struct Case {
+    std::string workbook;
+    std::string message;
+  };
+  const Case cases[] = {
+      {fixtures + "/encrypted_libreoffice.xlsx", "zip: not a valid zip file"},
+      {fixtures + "/legacy_libreoffice.xls", "unsupported workbook file format"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string out = (dir.path() / "out.csv").string();
+    RunResult run = RunTool({c.workbook, out}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "panic: " + c.message + "\n\n\tstage: input\n\toperation: OpenWorkbook\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+}  // namespace
