@@ -1,0 +1,341 @@
+// Windows implementation of the platform layer, on the Win32 API.
+//
+// Paths and texts cross this boundary as UTF-8 and are handed to the wide (W)
+// functions as UTF-16, so names outside the ANSI code page work.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+// Largest byte count handed to one ReadFile or WriteFile call: their count is
+// a DWORD, and a gigabyte keeps each call well inside it.
+constexpr std::size_t kMaxIoBytes = std::size_t{1} << 30;
+
+// Read buffer for ReadWholeFile.
+constexpr DWORD kReadChunkBytes = DWORD{1} << 16;
+
+// Bytes of UTF-8 converted and shown per WriteConsoleW call. Older consoles
+// refuse a single write above 64 KiB; 16 KiB of UTF-8 never exceeds 32 KiB
+// of UTF-16.
+constexpr std::size_t kConsoleChunkBytes = 16 * 1024;
+
+// Longest UTF-8 sequence: how far a console chunk may back off to end on a
+// character boundary.
+constexpr std::size_t kMaxUtf8SequenceBytes = 4;
+
+// Paths this long or longer go through the extended-length form, which lifts
+// the MAX_PATH limit of the W functions.
+constexpr std::size_t kLongPathThreshold = MAX_PATH;
+
+constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
+constexpr std::wstring_view kExtendedUncPrefix = L"\\\\?\\UNC\\";
+constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
+constexpr std::wstring_view kUncPrefix = L"\\\\";
+
+// Converts UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
+std::string ToUtf8(std::wstring_view text) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return {};
+  const int length = static_cast<int>(text.size());
+  const int needed =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return {};
+  std::string result(static_cast<std::size_t>(needed), '\0');
+  const int written = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, result.data(),
+                                            needed, nullptr, nullptr);
+  result.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+  return result;
+}
+
+// Converts UTF-8 to UTF-16. With `strict`, malformed UTF-8 fails (false, and
+// the reason in GetLastError) instead of turning into U+FFFD: a path must not
+// silently name some other file.
+bool ToUtf16(std::string_view text, bool strict, std::wstring& out) {
+  out.clear();
+  if (text.empty()) return true;
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
+  const int length = static_cast<int>(text.size());
+  const int needed = ::MultiByteToWideChar(CP_UTF8, flags, text.data(), length, nullptr, 0);
+  if (needed <= 0) return false;
+  out.resize(static_cast<std::size_t>(needed));
+  const int written =
+      ::MultiByteToWideChar(CP_UTF8, flags, text.data(), length, out.data(), needed);
+  if (written <= 0) {
+    out.clear();
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(written));
+  return true;
+}
+
+// Asks the system for the text of `code` in one language; empty when it has
+// none in that language.
+std::wstring SystemMessage(DWORD code, DWORD language) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text;
+  if (length > 0 && buffer != nullptr) text.assign(buffer, length);
+  if (buffer != nullptr) ::LocalFree(buffer);
+  return text;
+}
+
+// The one place a Win32 error code becomes text. US English keeps messages
+// the same on every machine that has it; otherwise the system's own language
+// is better than nothing.
+std::string ReasonText(DWORD code) {
+  std::wstring text = SystemMessage(code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  if (text.empty()) text = SystemMessage(code, 0);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
+  std::string reason = ToUtf8(text);
+  if (reason.empty()) return "winapi error #" + std::to_string(code);
+  return reason;
+}
+
+Error FileError(const char* operation, const std::string& path, DWORD code) {
+  return Error{std::string(operation) + " " + path + ": " + ReasonText(code)};
+}
+
+bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Turns a UTF-8 path into the wide path to hand to CreateFileW. A long path
+// is made absolute and given the extended-length prefix; if it cannot be made
+// absolute it is passed on as it is, and the open reports the failure.
+bool WidePath(const std::string& path, std::wstring& wide) {
+  if (!ToUtf16(path, /*strict=*/true, wide)) return false;
+  if (wide.size() < kLongPathThreshold) return true;
+  if (StartsWith(wide, kExtendedPrefix) || StartsWith(wide, kDevicePrefix)) return true;
+
+  // The full name may grow between the sizing call and the filling call when
+  // another thread changes the current directory, so retry until it fits.
+  std::wstring full;
+  DWORD capacity = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  for (;;) {
+    if (capacity == 0) return true;
+    full.assign(capacity, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), capacity, full.data(), nullptr);
+    if (length == 0) return true;
+    if (length < capacity) {
+      full.resize(length);
+      break;
+    }
+    capacity = length;
+  }
+
+  if (StartsWith(full, kExtendedPrefix) || StartsWith(full, kDevicePrefix)) {
+    wide = std::move(full);
+  } else if (StartsWith(full, kUncPrefix)) {
+    wide = std::wstring(kExtendedUncPrefix) + full.substr(kUncPrefix.size());
+  } else {
+    wide = std::wstring(kExtendedPrefix) + full;
+  }
+  return true;
+}
+
+HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
+
+// Writes all of `data` to `handle` with WriteFile. Gives back the bytes
+// written; stops early, with `error` set, on a failure, and with `error` 0
+// when the system accepts nothing without complaint.
+std::size_t WriteAll(HANDLE handle, std::string_view data, DWORD& error) {
+  error = ERROR_SUCCESS;
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const DWORD request = static_cast<DWORD>(std::min(data.size() - done, kMaxIoBytes));
+    DWORD written = 0;
+    if (!::WriteFile(handle, data.data() + done, request, &written, nullptr)) {
+      error = ::GetLastError();
+      break;
+    }
+    if (written == 0) break;
+    done += written;
+  }
+  return done;
+}
+
+// Length of the next console chunk of `text`, ending on a character boundary
+// so no sequence is split between two conversions.
+std::size_t ConsoleChunkLength(std::string_view text) {
+  if (text.size() <= kConsoleChunkBytes) return text.size();
+  std::size_t end = kConsoleChunkBytes;
+  for (std::size_t back = 0; back < kMaxUtf8SequenceBytes; ++back, --end) {
+    const auto byte = static_cast<unsigned char>(text[end]);
+    if ((byte & 0xC0) != 0x80) return end;
+  }
+  // Nothing but continuation bytes: malformed anyway, cut anywhere.
+  return kConsoleChunkBytes;
+}
+
+void WriteConsoleText(HANDLE console, std::string_view text) {
+  std::wstring wide;
+  while (!text.empty()) {
+    const std::size_t chunk = ConsoleChunkLength(text);
+    // Malformed bytes are shown as U+FFFD rather than dropping the message.
+    if (!ToUtf16(text.substr(0, chunk), /*strict=*/false, wide)) return;
+    text.remove_prefix(chunk);
+    const wchar_t* rest = wide.data();
+    std::size_t left = wide.size();
+    while (left > 0) {
+      DWORD written = 0;
+      if (!::WriteConsoleW(console, rest, static_cast<DWORD>(left), &written, nullptr) ||
+          written == 0) {
+        return;
+      }
+      rest += written;
+      left -= written;
+    }
+  }
+}
+
+LocalTime FromSystemTime(const SYSTEMTIME& time) {
+  return LocalTime{static_cast<int64_t>(time.wYear), time.wMonth, time.wDay,
+                   time.wHour, time.wMinute, time.wSecond};
+}
+
+}  // namespace
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+  std::wstring wide;
+  if (!WidePath(path, wide)) return FileError("open", path, ::GetLastError());
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FileError("open", path, ::GetLastError());
+
+  std::string data;
+  LARGE_INTEGER size;
+  if (::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileSizeEx(handle, &size) &&
+      size.QuadPart > 0 && static_cast<std::uint64_t>(size.QuadPart) <= data.max_size()) {
+    data.reserve(static_cast<std::size_t>(size.QuadPart));
+  }
+  char chunk[kReadChunkBytes];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(handle, chunk, kReadChunkBytes, &n, nullptr)) {
+      const DWORD error = ::GetLastError();
+      // A pipe whose writer has gone reports its end this way.
+      if (error == ERROR_BROKEN_PIPE) break;
+      ::CloseHandle(handle);
+      return FileError("read", path, error);
+    }
+    if (n == 0) break;
+    data.append(chunk, n);
+  }
+  ::CloseHandle(handle);
+  return data;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)), handle_(other.handle_) {
+  other.handle_ = nullptr;
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    path_ = std::move(other.path_);
+    handle_ = other.handle_;
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { Close(); }
+
+// A closed file holds nullptr; INVALID_HANDLE_VALUE is never stored.
+bool OutputFile::is_open() const { return handle_ != nullptr; }
+
+Result<std::size_t> OutputFile::Write(std::string_view data) {
+  if (!is_open()) return FileError("write", path_, ERROR_INVALID_HANDLE);
+  DWORD error = ERROR_SUCCESS;
+  const std::size_t done = WriteAll(AsHandle(handle_), data, error);
+  if (error != ERROR_SUCCESS) return FileError("write", path_, error);
+  return done;
+}
+
+void OutputFile::Close() {
+  if (handle_ != nullptr) {
+    ::CloseHandle(AsHandle(handle_));
+    handle_ = nullptr;
+  }
+}
+
+Result<OutputFile> CreateOutputFile(const std::string& path) {
+  if (path.empty()) return FileError("open", path, ERROR_FILE_NOT_FOUND);
+  std::wstring wide;
+  if (!WidePath(path, wide)) return FileError("open", path, ::GetLastError());
+
+  // OPEN_ALWAYS and a separate truncation rather than CREATE_ALWAYS, which
+  // fails on an existing hidden or system file and resets its attributes.
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED) {
+      const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Error{"open " + path + ": is a directory"};
+      }
+    }
+    return FileError("open", path, error);
+  }
+
+  // A fresh handle stands at offset 0, so this cuts the file to nothing.
+  if (!::SetEndOfFile(handle)) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(handle);
+    return FileError("open", path, error);
+  }
+
+  OutputFile file;
+  file.path_ = path;
+  file.handle_ = handle;
+  return file;
+}
+
+void WriteStandardError(std::string_view text) {
+  HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || text.empty()) return;
+  DWORD mode = 0;
+  if (::GetConsoleMode(handle, &mode)) {
+    WriteConsoleText(handle, text);
+    return;
+  }
+  // Redirected to a file or pipe: the bytes go on as UTF-8, unchanged.
+  DWORD error = ERROR_SUCCESS;
+  (void)WriteAll(handle, text, error);
+}
+
+LocalTime Now() {
+  SYSTEMTIME utc;
+  ::GetSystemTime(&utc);
+  TIME_ZONE_INFORMATION zone;
+  if (::GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return FromSystemTime(utc);
+  SYSTEMTIME local;
+  if (!::SystemTimeToTzSpecificLocalTime(&zone, &utc, &local)) return FromSystemTime(utc);
+  return FromSystemTime(local);
+}
+
+void ExitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
+
+}  // namespace platform
