@@ -1,11 +1,14 @@
 #include "workbook/cell_values.h"
 
+#include <cstdint>
+
 #include "workbook/number_text.h"
 
 namespace workbook {
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A shared-string index: white space around it removed, a text that is no
 // decimal integer counting as 0. Gives -1 for values beyond any table.
@@ -19,40 +22,156 @@ int64_t SharedStringIndex(std::string_view value) {
   int64_t index = 0;
   for (; i < value.size(); ++i) {
     char c = value[i];
-    if (c < '0' || c > '9') return 0;
+    if (!IsDigit(c)) return 0;
     if (index > (INT64_MAX - 9) / 10) return -1;
     index = index * 10 + (c - '0');
   }
   return negative ? -index : index;
 }
 
+// Reads exactly `count` digits at `at`, advancing it.
+bool Digits(std::string_view text, std::size_t& at, int count, int& value) {
+  if (at + static_cast<std::size_t>(count) > text.size()) return false;
+  value = 0;
+  for (int i = 0; i < count; ++i) {
+    char c = text[at++];
+    if (!IsDigit(c)) return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+bool Literal(std::string_view text, std::size_t& at, char expected) {
+  if (at >= text.size() || text[at] != expected) return false;
+  ++at;
+  return true;
+}
+
+// Days from 1970-01-01 to a civil date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t year, int month, int day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t year_of_era = year - era * 400;
+  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// Digits of a fraction of a second that count; the rest are ignored.
+constexpr int kFractionDigits = 9;
+
 }  // namespace
 
-CellTextResult CellText(const RawCell& cell, const CellContext& context, std::string& scratch) {
+std::optional<std::string> DateCellSerial(std::string_view stored) {
+  std::string value(stored);
+  for (char& c : value) {
+    if (c == ',') c = '.';
+  }
+  std::string_view text = value;
+  const bool zulu = !text.empty() && text.back() == 'Z';
+  if (zulu) text.remove_suffix(1);
+  const bool hyphens = value.find('-') != std::string::npos;
+
+  std::size_t at = 0;
+  int year, month, day, hour = 0, minute = 0, second = 0;
+  int64_t nanoseconds = 0;
+  if (!Digits(text, at, 4, year)) return std::nullopt;
+  if (hyphens && !Literal(text, at, '-')) return std::nullopt;
+  if (!Digits(text, at, 2, month)) return std::nullopt;
+  if (hyphens && !Literal(text, at, '-')) return std::nullopt;
+  if (!Digits(text, at, 2, day)) return std::nullopt;
+  // A date alone is accepted in the hyphenated form without Z only.
+  bool date_only = at == text.size() && hyphens && !zulu;
+  if (!date_only) {
+    if (!Literal(text, at, 'T') || !Digits(text, at, 2, hour)) return std::nullopt;
+    if (hyphens && !Literal(text, at, ':')) return std::nullopt;
+    if (!Digits(text, at, 2, minute)) return std::nullopt;
+    if (hyphens && !Literal(text, at, ':')) return std::nullopt;
+    if (!Digits(text, at, 2, second)) return std::nullopt;
+    if (at < text.size() && text[at] == '.') {
+      ++at;
+      std::size_t start = at;
+      int64_t scale = 100000000;
+      while (at < text.size() && IsDigit(text[at])) {
+        if (at - start < kFractionDigits) {
+          nanoseconds += (text[at] - '0') * scale;
+          scale /= 10;
+        }
+        ++at;
+      }
+      if (at == start) return std::nullopt;
+    }
+  }
+  if (at != text.size()) return std::nullopt;
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+      second > 59) {
+    return std::nullopt;
+  }
+
+  // Days since 1899-12-31 00:00, plus one from 1900-03-01 on, for the
+  // 29 February 1900 that the 1900 date system counts.
+  const int64_t days = DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 31);
+  if (days < 0) return std::string("0");
+  const double seconds = hour * 3600.0 + minute * 60.0 + second + static_cast<double>(nanoseconds) / 1e9;
+  double serial = static_cast<double>(days) + seconds / 86400.0;
+  if (days >= DaysFromCivil(1900, 3, 1) - DaysFromCivil(1899, 12, 31)) serial += 1;
+  return GeneralStyle(serial, kShownDigits);
+}
+
+CellTextResult CellText(const RawCell& cell, const CellContext& context, CellScratch& scratch) {
   const std::string_view type = cell.type;
   if (type == "str") return {cell.value, false};
+
+  std::string_view text;
+  CellKind kind;
+  bool from_table = false;
   if (type == "b") {
     if (cell.value == "1") return {"TRUE", false};
     if (cell.value == "0") return {"FALSE", false};
-    return {cell.value, false};
-  }
-  if (type == "s") {
-    if (cell.value.empty()) return {{}, false};
-    int64_t index = SharedStringIndex(cell.value);
-    const SharedStrings* table = context.shared_strings;
-    if (table == nullptr || index < 0 || static_cast<uint64_t>(index) >= table->size()) {
-      return {cell.value, false};
+    text = cell.value;
+    kind = CellKind::kBoolean;
+  } else if (type == "s") {
+    kind = CellKind::kSharedString;
+    text = cell.value;
+    if (!cell.value.empty()) {
+      int64_t index = SharedStringIndex(cell.value);
+      const SharedStrings* table = context.shared_strings;
+      if (table != nullptr && index >= 0 && static_cast<uint64_t>(index) < table->size()) {
+        text = table->Item(static_cast<std::size_t>(index));
+        from_table = true;
+      }
     }
-    return {table->Item(static_cast<std::size_t>(index)), true};
+  } else if (type == "inlineStr") {
+    kind = CellKind::kInlineString;
+    text = cell.value;
+    if (cell.has_inline_string) {
+      scratch.text.assign(cell.inline_text);
+      DecodeEscapes(scratch.text);
+      text = scratch.text;
+    }
+  } else if (type == "d") {
+    kind = CellKind::kDate;
+    text = cell.value;
+    if (std::optional<std::string> serial = DateCellSerial(cell.value)) {
+      scratch.text = std::move(*serial);
+      text = scratch.text;
+    }
+  } else {
+    kind = CellKind::kNumber;
+    scratch.text = RenderStoredNumber(cell.value);
+    text = scratch.text;
   }
-  if (type == "inlineStr") {
-    if (!cell.has_inline_string) return {cell.value, false};
-    scratch.assign(cell.inline_text);
-    DecodeEscapes(scratch);
-    return {scratch, false};
-  }
-  scratch = RenderStoredNumber(cell.value);
-  return {scratch, false};
+
+  if (cell.style == 0 || context.formats == nullptr) return {text, from_table};
+  std::string_view shown = context.formats->FormatCellText(text, cell.style, kind, scratch.formatted);
+  // The step gives back the very text it was given when it leaves it as it is.
+  return {shown, from_table && shown.data() == text.data() && shown.size() == text.size()};
 }
 
 }  // namespace workbook

@@ -1,12 +1,15 @@
 // The text of one cell, from its type, stored value, inline string and style.
 //
 // Never fails: a value that cannot be read as its type passes on unchanged.
-// The text is either a view into the workbook's shared-string table (valid as
-// long as the workbook) or into the cell's own fields or `scratch` (valid only
-// until the next call); `from_table` tells which.
+// A text passed on with a style index other than 0 goes through the
+// number-format step. The text is either a view into the workbook's
+// shared-string table (valid as long as the workbook; `from_table` is set) or
+// into the cell's own fields or the scratch buffers (valid only until the
+// next call).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,18 +20,25 @@ namespace workbook {
 
 // One "c" element as the sheet part stores it.
 struct RawCell {
-  std::string_view type;          // attribute "t"; empty when absent
-  int64_t style = 0;              // attribute "s"; 0 when absent
-  std::string_view value;         // text of "v"; empty when absent
+  std::string_view type;           // attribute "t"; empty when absent
+  int64_t style = 0;               // attribute "s"; 0 when absent
+  std::string_view value;          // text of "v"; empty when absent
   bool has_inline_string = false;  // an "is" child is present
-  std::string_view inline_text;   // its raw text, escapes not yet decoded
+  std::string_view inline_text;    // its raw text, escapes not yet decoded
 };
 
-// What CellText needs of the workbook.
+// What CellText needs of the workbook: the shared strings, and the number
+// formats (which remember the codes they have read, hence not const).
 struct CellContext {
   const SharedStrings* shared_strings = nullptr;
-  const Styles* styles = nullptr;
-  bool date1904 = false;
+  NumberFormats* formats = nullptr;
+};
+
+// Buffers reused from cell to cell, so that a cell costs no allocation once
+// they have grown.
+struct CellScratch {
+  std::string text;
+  std::string formatted;
 };
 
 struct CellTextResult {
@@ -36,6 +46,12 @@ struct CellTextResult {
   bool from_table = false;
 };
 
-CellTextResult CellText(const RawCell& cell, const CellContext& context, std::string& scratch);
+CellTextResult CellText(const RawCell& cell, const CellContext& context, CellScratch& scratch);
+
+// The serial number (1900 date system, written with 15 significant digits) of
+// an ISO 8601 date value of a "d" cell, or nothing when the value matches none
+// of the accepted forms: YYYYMMDDThhmmss[Z], YYYY-MM-DDThh:mm:ss[Z], each with
+// an optional fraction of a second, and YYYY-MM-DD; commas count as full stops.
+std::optional<std::string> DateCellSerial(std::string_view value);
 
 }  // namespace workbook

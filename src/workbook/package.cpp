@@ -209,6 +209,11 @@ const std::string* Workbook::FindPart(std::string_view name) const {
   return found == parts_.end() ? nullptr : &found->second;
 }
 
+NumberFormats& Workbook::number_formats() {
+  if (!number_formats_) number_formats_ = std::make_unique<NumberFormats>(styles_, date1904_);
+  return *number_formats_;
+}
+
 Result<void> Workbook::LoadSharedParts() {
   if (shared_parts_loaded_) return *shared_parts_loaded_;
   shared_parts_loaded_ = [this]() -> Result<void> {

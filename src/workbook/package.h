@@ -10,12 +10,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "result.h"
+#include "workbook/number_format.h"
 #include "workbook/shared_strings.h"
 #include "workbook/styles.h"
 
@@ -44,6 +46,9 @@ class Workbook {
   Result<void> LoadSharedParts();
   const SharedStrings& shared_strings() const { return shared_strings_; }
 
+  // The number formats of the workbook's styles, made on first use.
+  NumberFormats& number_formats();
+
  private:
   friend Result<Workbook> OpenWorkbook(const std::string& path);
   friend Result<Workbook> OpenWorkbookBytes(std::string_view bytes);
@@ -54,6 +59,8 @@ class Workbook {
   bool date1904_ = false;
   std::optional<Result<void>> shared_parts_loaded_;
   SharedStrings shared_strings_;
+  // Refers to styles_, so it is made only once the workbook has its place.
+  std::unique_ptr<NumberFormats> number_formats_;
 };
 
 // Cleans a path lexically: repeated separators collapsed, "." and ".."

@@ -200,8 +200,7 @@ class SheetReader : public xml::Handler {
         return;
       }
       context_.shared_strings = &workbook_.shared_strings();
-      context_.styles = &workbook_.styles();
-      context_.date1904 = workbook_.date1904();
+      context_.formats = &workbook_.number_formats();
     }
     int64_t number = 0;
     for (const auto& a : attributes) {
@@ -330,7 +329,7 @@ class SheetReader : public xml::Handler {
   std::string type_;
   std::string value_;
   StringItemCollector item_;
-  std::string scratch_;
+  CellScratch scratch_;
 };
 
 Result<SheetRows> ReadSheetRows(Workbook& workbook, std::string_view sheet_name) {

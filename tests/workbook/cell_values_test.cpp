@@ -61,3 +61,49 @@ TEST(CellTextTest, EachTypeGivesItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DateCellSerialTest, ReadsTheIsoFormsAsSerialNumbers) {
+  struct Case {
+    const char* value;
+    const char* serial;  // nullptr: no match, the value passes on unchanged
+  };
+  const Case cases[] = {
+      {"2024-01-15T10:30:00Z", "45306.4375"},
+      {"20240115T103000Z", "45306.4375"},
+      {"20240115T103000", "45306.4375"},
+      {"2024-01-15T10:30:00", "45306.4375"},
+      {"2024-01-15", "45306"},
+      {"2024-01-15T10:30:00.5Z", "45306.437505787"},
+      {"2024-01-15T10:30:00,5Z", "45306.437505787"},
+      {"20240115T103000.0000000019999Z", "45306.4375"},
+      {"1899-06-01T00:00:00Z", "0"},
+      {"1899-12-31T00:00:00Z", "0"},
+      {"1900-01-01T12:00:00Z", "1.5"},
+      {"1900-02-28T00:00:00Z", "59"},
+      {"1900-03-01T00:00:00Z", "61"},
+      {"9999-12-31T23:59:59Z", "2958465.99998843"},
+      {"2024-02-30T00:00:00Z", nullptr},
+      {"2024-01-15T24:00:00Z", nullptr},
+      {"2024-01-15 10:30:00Z", nullptr},
+      {"2024-01-15T10:30Z", nullptr},
+      {"2024-01-15T10:30:00.Z", nullptr},
+      {"2024-01-15Z", nullptr},
+      {"20240115", nullptr},
+      {"", nullptr},
+      {"yesterday", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> serial = workbook::DateCellSerial(c.value);
+    if (c.serial == nullptr) {
+      EXPECT_FALSE(serial.has_value()) << c.value;
+    } else {
+      EXPECT_EQ(serial.value_or("<none>"), c.serial) << c.value;
+    }
+  }
+  EXPECT_EQ(CellThroughReader("<c r=\"A1\" t=\"d\"><v>2024-01-15T10:30:00Z</v></c>"), "45306.4375");
+  EXPECT_EQ(CellThroughReader("<c r=\"A1\" t=\"d\"><v>15/01/2024</v></c>"), "15/01/2024");
+}
+
+}  // namespace
