@@ -162,3 +162,82 @@ TEST(OpenWorkbookTest, ReadsTheWholeFileAtTheCleanedPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// Replaces every occurrence of `from` in `text` with `to`.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::vector<std::vector<std::string>> AllRows(const std::string& bytes) {
+  auto opened = workbook::OpenWorkbookBytes(bytes);
+  EXPECT_TRUE(opened.ok()) << opened.error().message;
+  if (!opened.ok()) return {};
+  auto names = workbook::ListSheets(opened.value());
+  auto rows = workbook::ReadSheetRows(opened.value(), names.at(0));
+  EXPECT_TRUE(rows.ok()) << rows.error().message;
+  std::vector<std::vector<std::string>> dense;
+  for (std::size_t i = 0; rows.ok() && i < rows.value().size(); ++i) dense.push_back(rows.value().DenseRow(i));
+  return dense;
+}
+
+TEST(OpenWorkbookTest, StrictWorkbooksReadLikeTheirTransitionalTwins) {
+  WorkbookBuilder transitional;
+  transitional.SharedStrings({"<t>shared</t>"})
+      .Styles("<styleSheet xmlns=\"" + kMain + "\"><cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs></styleSheet>")
+      .Sheet("Data", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>2.50</v></c></row>");
+  std::vector<testing_support::ZipEntry> strict_entries;
+  for (auto [name, content] : transitional.Parts()) {
+    content = ReplaceAll(content, "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+                         "http://purl.oclc.org/ooxml/spreadsheetml/main");
+    content = ReplaceAll(content, "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+                         "http://purl.oclc.org/ooxml/officeDocument/relationships");
+    strict_entries.push_back(testing_support::MakeEntry(name, content, 0));
+  }
+  std::string strict = testing_support::BuildZip(strict_entries);
+  ASSERT_NE(strict.find("purl.oclc.org"), std::string::npos);
+  EXPECT_EQ(AllRows(strict), AllRows(transitional.Build()));
+  EXPECT_EQ(AllRows(strict), (std::vector<std::vector<std::string>>{{"shared", "2.5"}}));
+}
+
+TEST(OpenWorkbookTest, FindsPartsWhateverTheirSeparatorsAndCase) {
+  WorkbookBuilder builder;
+  builder.SharedStrings({"<t>found</t>"}).Sheet("S", "<row><c t=\"s\"><v>0</v></c></row>");
+  std::vector<testing_support::ZipEntry> entries;
+  for (const auto& [name, content] : builder.Parts()) {
+    std::string stored = name;
+    if (name == "xl/sharedStrings.xml") stored = "XL\\SHAREDstrings.XML";
+    if (name == "[Content_Types].xml") stored = "[content_types].XML";
+    if (name == "xl/worksheets/sheet1.xml") stored = "xl\\worksheets\\sheet1.xml";
+    entries.push_back(testing_support::MakeEntry(stored, content));
+  }
+  EXPECT_EQ(AllRows(testing_support::BuildZip(entries)), (std::vector<std::vector<std::string>>{{"found"}}));
+}
+
+TEST(OpenWorkbookTest, HiddenAndChartSheetsAreListedAndRead) {
+  std::string bytes =
+      WorkbookBuilder()
+          .Part("xl/workbook.xml", WorkbookXml(Sheet("Chart", "rId1") + Sheet("Hidden", "rId2", " state=\"veryHidden\"")))
+          .Part("xl/_rels/workbook.xml.rels",
+                RelsXml(Rel("rId1", "chartsheets/sheet1.xml") + Rel("rId2", "worksheets/sheet2.xml")))
+          .Part("xl/chartsheets/sheet1.xml", "<chartsheet xmlns=\"" + kMain + "\"><sheetPr/><drawing r:id=\"x\" "
+                                             "xmlns:r=\"" + kRel + "\"/></chartsheet>")
+          .Part("xl/worksheets/sheet2.xml",
+                "<worksheet xmlns=\"" + kMain + "\"><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>")
+          .Build();
+  auto opened = workbook::OpenWorkbookBytes(bytes);
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
+  EXPECT_EQ(workbook::ListSheets(opened.value()), (std::vector<std::string>{"Chart", "Hidden"}));
+  auto chart = workbook::ReadSheetRows(opened.value(), "Chart");
+  ASSERT_TRUE(chart.ok());
+  EXPECT_EQ(chart.value().size(), 0u);
+  auto hidden = workbook::ReadSheetRows(opened.value(), "hidden");
+  ASSERT_TRUE(hidden.ok());
+  EXPECT_EQ(hidden.value().DenseRow(0), std::vector<std::string>{"1"});
+}
+
+}  // namespace
