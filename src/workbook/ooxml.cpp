@@ -62,17 +62,37 @@ std::string Describe(std::string_view local, std::string_view ns) {
   return text + "namespace \"" + std::string(ns) + "\"";
 }
 
+// Turns the XML declaration at the start of `text` into spaces (line feeds
+// kept, so line numbers stay): once a part has been decoded, the encoding it
+// names is no longer true, and the XML parser must not act on it or reject
+// its spelling (a label such as " Shift_JIS " is no XML encoding name).
+void BlankDeclaration(std::string& text) {
+  if (text.compare(0, 5, "<?xml") != 0) return;
+  std::size_t end = text.find("?>");
+  if (end == std::string::npos) return;
+  for (std::size_t i = 0; i < end + 2; ++i) {
+    if (text[i] != '\n' && text[i] != '\r') text[i] = ' ';
+  }
+}
+
 }  // namespace
 
-Result<std::string> PreparePart(std::string_view raw, bool replace_strict) {
-  if (!replace_strict) return std::string(raw);
-  return ReplaceStrictNames(raw);
+Result<PartText> PreparePart(std::string_view raw, bool replace_strict) {
+  Result<PartText> decoded = DecodePart(raw);
+  if (!decoded) return decoded;
+  std::string_view text = decoded.value().text();
+  const bool copied = text.data() < raw.data() || text.data() >= raw.data() + raw.size();
+  const bool strict = replace_strict && text.find(kStrictPrefix) != std::string_view::npos;
+  if (!copied && !strict) return decoded;
+  std::string prepared = strict ? ReplaceStrictNames(text) : std::string(text);
+  if (copied) BlankDeclaration(prepared);
+  return PartText::Own(std::move(prepared));
 }
 
 Result<void> ParsePart(std::string_view raw, xml::Handler& handler) {
-  Result<std::string> text = PreparePart(raw, true);
+  Result<PartText> text = PreparePart(raw, true);
   if (!text) return text.error();
-  return xml::Parse(text.value(), handler, xml::NameMode::kNamespaces);
+  return xml::Parse(text.value().text(), handler, xml::NameMode::kNamespaces);
 }
 
 std::string RootCheck(const xml::Name& name, std::string_view local, std::string_view ns) {

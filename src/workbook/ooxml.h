@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "result.h"
+#include "workbook/encodings.h"
 #include "workbook/xml.h"
 
 namespace workbook {
@@ -25,10 +26,12 @@ inline constexpr std::string_view kOfficeDocumentType =
 inline constexpr std::string_view kSpreadsheet2015Namespace =
     "http://schemas.microsoft.com/office/spreadsheetml/2015/02/main";
 
-// Turns a part's bytes into UTF-8 text with the Strict namespace names and
-// relationship types replaced by their Transitional names. Sheet parts keep
-// their names (`replace_strict` false): they are read by local names only.
-Result<std::string> PreparePart(std::string_view raw, bool replace_strict);
+// Turns a part's bytes into UTF-8 text (decoded from a declared encoding when
+// needed), with the Strict namespace names and relationship types replaced by
+// their Transitional names. Sheet parts keep their names (`replace_strict`
+// false): they are read by local names only. A UTF-8 part without Strict names
+// is not copied. Error: the message for an unknown declared encoding.
+Result<PartText> PreparePart(std::string_view raw, bool replace_strict);
 
 // Prepares and parses a part other than a sheet part, namespaces resolved.
 Result<void> ParsePart(std::string_view raw, xml::Handler& handler);

@@ -346,9 +346,9 @@ Result<SheetRows> ReadSheetRows(Workbook& workbook, std::string_view sheet_name)
   const std::string* part = workbook.FindPart(sheet->part);
   SheetReader reader(workbook, sheet_name);
   if (part != nullptr && !part->empty()) {
-    Result<std::string> text = PreparePart(*part, false);
+    Result<PartText> text = PreparePart(*part, false);
     if (!text) return text.error();
-    Result<void> parsed = xml::Parse(text.value(), reader, xml::NameMode::kLocalNamesOnly);
+    Result<void> parsed = xml::Parse(text.value().text(), reader, xml::NameMode::kLocalNamesOnly);
     if (!parsed) reader.Fail(parsed.error().message);
   }
   return reader.Finish();

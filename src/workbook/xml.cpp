@@ -13,6 +13,10 @@ namespace {
 // not occur in a namespace name or an XML name.
 constexpr char kNamespaceSeparator = '\x01';
 
+// Parts arrive decoded to UTF-8; this overrides whatever their declaration
+// still names.
+constexpr XML_Char kDocumentEncoding[] = "UTF-8";
+
 // Parts are fed to expat in pieces no larger than this, since its length
 // argument is an int.
 constexpr std::size_t kFeedSize = std::size_t{1} << 24;
@@ -27,8 +31,8 @@ class Session {
 
   Result<void> Run(std::string_view document) {
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(
-        mode_ == NameMode::kNamespaces ? XML_ParserCreateNS(nullptr, kNamespaceSeparator)
-                                       : XML_ParserCreate(nullptr));
+        mode_ == NameMode::kNamespaces ? XML_ParserCreateNS(kDocumentEncoding, kNamespaceSeparator)
+                                       : XML_ParserCreate(kDocumentEncoding));
     if (!parser) return Error{"xml: out of memory"};
     parser_ = parser.get();
     XML_SetUserData(parser_, this);

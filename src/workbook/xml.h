@@ -51,7 +51,7 @@ enum class NameMode {
   kLocalNamesOnly,  // prefixes are dropped and namespaces never matter
 };
 
-// Parses `document` (UTF-8, or UTF-16 with a byte-order mark) from its start,
+// Parses `document` (UTF-8, whatever its declaration says) from its start,
 // calling `handler` for each event, until the end or handler.Stop().
 Result<void> Parse(std::string_view document, Handler& handler, NameMode mode);
 

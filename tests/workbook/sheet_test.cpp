@@ -151,3 +151,60 @@ TEST(ReadSheetRowsTest, ChecksTheSheetName) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Utf16Le(const std::string& ascii_and_bom) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii_and_bom) {
+    out.push_back(c);
+    out.push_back('\0');
+  }
+  return out;
+}
+
+TEST(ReadSheetRowsTest, DecodesPartsFromTheirDeclaredEncodings) {
+  const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  WorkbookBuilder builder;
+  builder
+      .Part("xl/sharedStrings.xml", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><sst xmlns=\"" + main_ns +
+                                        "\"><si><t>caf\xE9 \x80 \x81</t></si></sst>")
+      .Sheet("Sheet1", "")
+      .Part("xl/worksheets/sheet1.xml",
+            "<?xml version='1.0' encoding=' Shift_JIS '?><worksheet><sheetData><row><c t=\"s\"><v>0</v></c>"
+            "<c t=\"inlineStr\"><is><t>\x93\xFA\x96\x7B</t></is></c></row></sheetData></worksheet>")
+      .Part("xl/styles.xml", Utf16Le("<styleSheet xmlns=\"" + main_ns + "\"/>"));
+  auto rows = ReadRows(builder);
+  ASSERT_TRUE(rows.ok()) << rows.error().message;
+  EXPECT_EQ(rows.value(), (Rows{{"café € \xC2\x81", "日本"}}));
+}
+
+TEST(ReadSheetRowsTest, UnknownDeclaredEncodingsFail) {
+  const std::string declaration = "<?xml version=\"1.0\" encoding='x-\"odd\\'?>";
+  const std::string message = R"(xml: opening charset "x-\"odd\\": unsupported charset: "x-\"odd\\")";
+  // In the workbook part at opening, in the sheet and shared-string parts
+  // when the sheet is read.
+  EXPECT_EQ(ReadRows(WorkbookBuilder().Sheet("Sheet1", "").Part("xl/workbook.xml", declaration + "<workbook/>"))
+                .error()
+                .message,
+            message);
+  EXPECT_EQ(ReadRows(WorkbookBuilder().Sheet("Sheet1", "").Part("xl/worksheets/sheet1.xml", declaration + "<w/>"))
+                .error()
+                .message,
+            message);
+  EXPECT_EQ(ReadRows(WorkbookBuilder().Sheet("Sheet1", "<row/>").Part("xl/sharedStrings.xml", declaration + "<sst/>"))
+                .error()
+                .message,
+            message);
+}
+
+TEST(ReadSheetRowsTest, RefusesDoctypesInSheetParts) {
+  auto rows = ReadRows(WorkbookBuilder().Sheet("Sheet1", "").Part(
+      "xl/worksheets/sheet1.xml",
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
+      "<w><sheetData><row><c t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></w>"));
+  ASSERT_FALSE(rows.ok());
+  EXPECT_EQ(rows.error().message, "XML syntax error on line 2: DOCTYPE is not allowed");
+}
+
+}  // namespace
