@@ -6,6 +6,9 @@
 plain_openpyxl.xlsx is written by openpyxl (python3-openpyxl); plain_libreoffice.xlsx
 is the same sheet opened and saved again by LibreOffice Calc (libreoffice-calc,
 headless). Both hold plain texts, integers and decimals in the General format.
+types_libreoffice.xlsx is saved by LibreOffice from a sheet with strings,
+numbers, booleans, an error value and formulas with string, number and
+boolean results, which LibreOffice computes and stores.
 The expected CSV files beside them are written by hand, not by this script.
 """
 import os
@@ -33,6 +36,14 @@ ROWS = [
 ]
 
 
+TYPES_ROWS = [
+    ["Wiper", 2015, "Ford", "Focus", "=\"1.0 \"&\"EcoBoost\"", "Acme", "W-1", True, "Wiper blade",
+     "=1/0", "Automotive", "=2*3", 1.25, None, None, False, "=10/4", "=IF(1>2,\"x\",\"\")"],
+    ["Wiper", 2016, "Ford", "Focus", "=\"1.0 \"&\"EcoBoost\"", "Acme", "W-2", "=1=1", "Wiper blade",
+     "=NA()", "Automotive", "=0.1+0.2", 1.25, None, None, "=LEN(\"abc\")>5", 1e-7, "=\"EO \"&2016"],
+]
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     book = openpyxl.Workbook()
@@ -44,14 +55,25 @@ def main(folder):
     openpyxl_path = os.path.join(folder, "plain_openpyxl.xlsx")
     book.save(openpyxl_path)
 
+    types = openpyxl.Workbook()
+    sheet = types.active
+    sheet.title = "Types"
+    sheet.append(HEADER)
+    for row in TYPES_ROWS:
+        sheet.append(row)
+
     with tempfile.TemporaryDirectory() as work:
-        source = os.path.join(work, "plain_libreoffice.xlsx")
-        shutil.copy(openpyxl_path, source)
+        plain_source = os.path.join(work, "plain_libreoffice.xlsx")
+        shutil.copy(openpyxl_path, plain_source)
+        types_source = os.path.join(work, "types_libreoffice.xlsx")
+        types.save(types_source)
         out = os.path.join(work, "out")
-        subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + work + "/profile",
-                        "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", out, source],
-                       check=True, stdout=subprocess.DEVNULL)
-        shutil.copy(os.path.join(out, "plain_libreoffice.xlsx"), os.path.join(folder, "plain_libreoffice.xlsx"))
+        for source in (plain_source, types_source):
+            subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + work + "/profile",
+                            "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", out, source],
+                           check=True, stdout=subprocess.DEVNULL)
+            name = os.path.basename(source)
+            shutil.copy(os.path.join(out, name), os.path.join(folder, name))
 
 
 if __name__ == "__main__":

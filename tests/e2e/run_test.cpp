@@ -199,6 +199,7 @@ TEST(RunTest, ConvertsWorkbooksSavedByOfficePrograms) {
   const Case cases[] = {
       {fixtures + "/plain_libreoffice.xlsx", fixtures + "/plain.csv"},
       {fixtures + "/plain_openpyxl.xlsx", fixtures + "/plain.csv"},
+      {fixtures + "/types_libreoffice.xlsx", fixtures + "/types.csv"},
       {fixtures + "/../../examples/applications.xlsx", fixtures + "/applications.csv"},
   };
   for (const Case& c : cases) {
