@@ -4,14 +4,18 @@
 // Takes the cell text that the cell values made, the cell's style index and
 // kind, and the workbook's parsed number formats; gives back the text to show.
 // Never fails: whenever a code cannot render a cell, the cell text comes back
-// unchanged (with the section's alignment spaces where they apply).
+// unchanged (with the section's alignment spaces where they apply). Each code
+// is read once per workbook; rendering a cell reads no code and keeps nothing
+// from one cell to the next.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "workbook/format_code.h"
 #include "workbook/styles.h"
 
 namespace workbook {
@@ -20,7 +24,8 @@ namespace workbook {
 enum class CellKind { kBoolean, kDate, kInlineString, kNumber, kSharedString };
 
 // The number formats of one workbook: the code of each style index, read into
-// sections once and kept, since the same few codes serve every cell.
+// sections once and kept, since the same few codes serve every cell. Not for
+// use from several threads at once. `styles` must outlive it.
 class NumberFormats {
  public:
   NumberFormats(const Styles& styles, bool date1904);
@@ -41,5 +46,20 @@ class NumberFormats {
 
 // Renders `text` under the format code `code`, without any style lookup.
 std::string FormatWithCode(std::string_view text, CellKind kind, std::string_view code, bool date1904);
+
+// The code of a built-in number format id, or nothing for the ids that have
+// none (5 to 8, 23 to 36, above 49, negative).
+std::optional<std::string_view> BuiltInNumberFormat(int64_t id);
+
+// How a section renders the values that reach it, decided from its tokens
+// alone (a date or time section still gives negative values back unchanged).
+enum class SectionUse {
+  kNumber,    // digits, literals, fractions
+  kGeneral,   // the general format
+  kDateTime,  // handed to FormatDateTime
+  kText,      // a text section
+  kCellText,  // the code cannot render: the cell text, with alignment spaces
+};
+SectionUse SectionUseOf(const FormatSection& section);
 
 }  // namespace workbook

@@ -10,12 +10,55 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Long enough for any double in fixed notation (the smallest subnormal has
-// 767 significant decimals after 323 zeros, but the shortest round-trip form
-// needs at most about 330 characters).
-constexpr std::size_t kPlainBufferSize = 400;
+// The shortest scientific form of a double: 17 digits, point, exponent.
+constexpr std::size_t kScientificBufferSize = 32;
 
 }  // namespace
+
+// The shortest decimal digits that read back as `magnitude` (0 or more),
+// written without exponent: for large values the digits are padded with
+// zeros, never replaced by the longer exact expansion of the double. Empty
+// for values that are not finite.
+std::string_view ShortestMagnitude(double magnitude, char (&buffer)[kPlainBufferSize]) {
+  if (!std::isfinite(magnitude)) return {};
+  if (magnitude == 0) {
+    buffer[0] = '0';
+    return std::string_view(buffer, 1);
+  }
+  char scientific[kScientificBufferSize];
+  auto result = std::to_chars(scientific, scientific + sizeof scientific, magnitude, std::chars_format::scientific);
+  if (result.ec != std::errc()) return {};
+  const std::string_view form(scientific, static_cast<std::size_t>(result.ptr - scientific));
+  const std::size_t e = form.find('e');
+  char digits[kScientificBufferSize];
+  std::size_t count = 0;
+  for (char c : form.substr(0, e)) {
+    if (c != '.') digits[count++] = c;
+  }
+  int exponent = 0;
+  const std::string_view exponent_text = form.substr(e + 1);
+  const std::size_t sign = exponent_text[0] == '+' ? 1 : 0;
+  std::from_chars(exponent_text.data() + sign, exponent_text.data() + exponent_text.size(), exponent);
+  // The decimal point goes after `integer` digits (none or negative: zeros
+  // follow "0." first).
+  const long integer = static_cast<long>(exponent) + 1;
+  std::size_t length = 0;
+  auto put = [&](char c) { buffer[length++] = c; };
+  if (integer <= 0) {
+    put('0');
+    put('.');
+    for (long i = 0; i < -integer; ++i) put('0');
+    for (std::size_t i = 0; i < count; ++i) put(digits[i]);
+  } else {
+    for (long i = 0; i < integer; ++i) put(static_cast<std::size_t>(i) < count ? digits[i] : '0');
+    if (static_cast<std::size_t>(integer) < count) {
+      put('.');
+      for (std::size_t i = static_cast<std::size_t>(integer); i < count; ++i) put(digits[i]);
+    }
+  }
+  return std::string_view(buffer, length);
+}
+
 
 std::optional<double> ParseNumber(std::string_view text) {
   std::size_t i = 0;
@@ -54,15 +97,16 @@ std::optional<double> ParseNumber(std::string_view text) {
 
 std::string ShortestPlain(double value) {
   char buffer[kPlainBufferSize];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  return std::string(buffer, result.ptr);
+  std::string plain = std::signbit(value) ? "-" : "";
+  plain.append(ShortestMagnitude(std::fabs(value), buffer));
+  return plain;
 }
 
 int PlainDigitCount(double value) {
-  std::string plain = ShortestPlain(value);
-  int count = static_cast<int>(plain.size());
-  if (plain.find('.') != std::string::npos) --count;
-  return count;
+  char buffer[kPlainBufferSize];
+  std::string_view plain = ShortestMagnitude(std::fabs(value), buffer);
+  const bool has_point = plain.find('.') != std::string_view::npos;
+  return static_cast<int>(plain.size()) - (has_point ? 1 : 0) + (std::signbit(value) ? 1 : 0);
 }
 
 std::string GeneralStyle(double value, int digits) {
@@ -74,9 +118,7 @@ std::string GeneralStyle(double value, int digits) {
 std::string RenderStoredNumber(std::string_view stored) {
   std::optional<double> value = ParseNumber(stored);
   if (!value) return std::string(stored);
-  std::string plain = ShortestPlain(*value);
-  int count = static_cast<int>(plain.size()) - (plain.find('.') != std::string::npos ? 1 : 0);
-  if (count <= kShownDigits) return plain;
+  if (PlainDigitCount(*value) <= kShownDigits) return ShortestPlain(*value);
   return GeneralStyle(*value, kShownDigits);
 }
 

@@ -3,6 +3,7 @@
 // significant digits. Shared by the cell values and the number formats.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,18 @@ inline constexpr int kShownDigits = 15;
 // Values beyond the double range are no number.
 std::optional<double> ParseNumber(std::string_view text);
 
-// The shortest decimal text that reads back as `value`, without exponent.
+// Room for the plain form of any double: the smallest subnormal has 324
+// decimals, the largest double 309 integer digits.
+inline constexpr std::size_t kPlainBufferSize = 400;
+
+// The shortest decimal digits that read back as `magnitude` (0 or more),
+// written without exponent into `buffer`: large values get their shortest
+// digits padded with zeros (1e23 is a 1 and 23 zeros), never the longer exact
+// expansion of the double. Empty for values that are not finite.
+std::string_view ShortestMagnitude(double magnitude, char (&buffer)[kPlainBufferSize]);
+
+// The shortest decimal text that reads back as `value`, without exponent,
+// with a minus sign for negative values.
 std::string ShortestPlain(double value);
 
 // The characters of ShortestPlain(value) less its decimal point.

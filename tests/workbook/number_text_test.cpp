@@ -56,3 +56,14 @@ TEST(NumberTextTest, DigitCountAndGeneralStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NumberTextTest, ShortestPlainPadsLargeValuesWithZeros) {
+  EXPECT_EQ(workbook::ShortestPlain(1e23), "100000000000000000000000");
+  EXPECT_EQ(workbook::ShortestPlain(-2.5e-7), "-0.00000025");
+  EXPECT_EQ(workbook::ShortestPlain(123.0), "123");
+  EXPECT_EQ(workbook::PlainDigitCount(1e23), 24);
+}
+
+}  // namespace
