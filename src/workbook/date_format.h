@@ -11,11 +11,34 @@
 // appended. Keeps nothing between calls.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "workbook/format_code.h"
 
 namespace workbook {
+
+// A serial number as a date and time of the proleptic Gregorian calendar, in
+// UTC.
+struct DateTime {
+  int64_t year;
+  int month;   // 1..12
+  int day;     // 1..31
+  int hour;    // 0..23
+  int minute;  // 0..59
+  int second;  // 0..59
+  int64_t nanosecond;
+  int weekday;  // 0 is Sunday
+};
+
+// The date and time of serial `value` (0 or more) in the 1900 date system
+// (serial 0 is 30 December 1899, with no 29 February 1900) or the 1904 one
+// (serial 0 is 1 January 1904). Serials up to 61 keep their time of day to
+// the microsecond; larger ones come to a whole second, moving up when more
+// than 500 milliseconds are left over. Nothing for values that are negative,
+// not a number, or too large for the calendar.
+std::optional<DateTime> SerialToDateTime(double value, bool date1904);
 
 bool FormatDateTime(const FormatSection& section, double value, bool date1904, std::string& out);
 

@@ -107,3 +107,62 @@ TEST(DateCellSerialTest, ReadsTheIsoFormsAsSerialNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cell formats by style index: 0 none, 1 "#,##0.00", 2 id 14, 3 id 22,
+// 4 "0.00", 5 id 41, 6 "@", 7 General, 8 a workbook code "[$-407]dddd".
+std::string StyledCell(const std::string& cell_xml) {
+  const std::string styles =
+      "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"[$-407]dddd\"/></numFmts>"
+      "<cellXfs count=\"9\"><xf/><xf numFmtId=\"4\"/><xf numFmtId=\"14\"/><xf numFmtId=\"22\"/><xf numFmtId=\"2\"/>"
+      "<xf numFmtId=\"41\"/><xf numFmtId=\"49\"/><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>";
+  WorkbookBuilder builder;
+  builder.SharedStrings({"<t>12</t>"}).Styles(styles).Sheet(
+      "Sheet1", "<row r=\"1\">" + cell_xml + "<c r=\"A1\"><v>end</v></c></row>");
+  auto opened = workbook::OpenWorkbookBytes(builder.Build());
+  EXPECT_TRUE(opened.ok());
+  auto rows = workbook::ReadSheetRows(opened.value(), "Sheet1");
+  EXPECT_TRUE(rows.ok()) << rows.error().message;
+  if (!rows.ok() || rows.value().size() != 1) return "<no row>";
+  std::vector<std::string> row = rows.value().DenseRow(0);
+  return row.size() == 2 ? row[0] : "<dropped>";
+}
+
+TEST(CellTextTest, StyledCellsShowThroughTheirFormats) {
+  struct Case {
+    std::string type;
+    std::string value;
+    int style;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"n", "1234.5", 1, "1,234.50"},
+      {"", "-1234.5", 1, "-1,234.50"},
+      {"n", "45000", 2, "03-15-23"},
+      {"d", "2023-03-15T18:00:00Z", 2, "03-15-23"},
+      {"d", "2023-03-15T18:00:00Z", 3, "3/15/23 18:00"},
+      {"d", "20230315T180000", 0, "45000.75"},
+      {"d", "not a date", 1, "not a date"},
+      {"s", "0", 4, "12"},
+      {"b", "1", 1, "TRUE"},
+      {"b", "true", 1, "true"},
+      {"str", "5", 1, "5"},
+      {"e", "#N/A", 5, " #N/A "},
+      {"n", "", 5, "  "},
+      {"n", "", 1, "<dropped>"},
+      {"inlineStr", "", 6, "x"},
+      {"n", "1234567890123456", 7, "1.23456789E+15"},
+      {"n", "12345678901", 7, "12345678901"},
+      {"n", "45000", 8, "Mittwoch"},
+      {"n", "45000", 99, "45000"},
+  };
+  for (const Case& c : cases) {
+    std::string cell = "<c r=\"A1\" s=\"" + std::to_string(c.style) + "\"" + (c.type.empty() ? "" : " t=\"" + c.type + "\"") +
+                       ">" + (c.type == "inlineStr" ? "<is><t>x</t></is>" : "<v>" + c.value + "</v>") + "</c>";
+    EXPECT_EQ(StyledCell(cell), c.shown) << cell;
+  }
+}
+
+}  // namespace
