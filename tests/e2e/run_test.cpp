@@ -236,3 +236,34 @@ TEST(RunTest, RefusesEncryptedAndLegacyWorkbooksSavedByLibreOffice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunTest, CellsShowThroughTheirNumberFormats) {
+  const std::string styles =
+      "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"0.0\"/>"
+      "<numFmt numFmtId=\"165\" formatCode=\"yyyy-mm-dd\"/></numFmts>"
+      "<cellXfs count=\"5\"><xf/><xf numFmtId=\"164\"/><xf numFmtId=\"14\"/><xf numFmtId=\"4\"/>"
+      "<xf numFmtId=\"165\"/></cellXfs></styleSheet>";
+  auto cell = [](const std::string& ref, const std::string& value, int style, const std::string& type = "") {
+    return "<c r=\"" + ref + "\" s=\"" + std::to_string(style) + "\"" + (type.empty() ? "" : " t=\"" + type + "\"") +
+           "><v>" + value + "</v></c>";
+  };
+  std::string row2 = "<row r=\"2\">" + cell("A2", "0", 0, "s") + cell("B2", "2015", 0) + cell("D2", "1", 0, "s") +
+                     cell("J2", "45000", 2) + cell("K2", "2", 0, "s") + cell("L2", "1234.5", 3) + cell("M2", "2", 1) +
+                     cell("P2", "1", 0, "b") + cell("Q2", "45000.75", 4) + "</row>";
+  TempDir dir;
+  std::string in = dir.Write("in.xlsx", WorkbookBuilder()
+                                            .SharedStrings({"<t>Filter</t>", "<t>Octavia</t>", "<t>Automotive</t>"})
+                                            .Styles(styles)
+                                            .Sheet("A", InlineRow(1, {"Type"}) + row2)
+                                            .Build());
+  std::string out = (dir.path() / "out.csv").string();
+  RunResult run = RunTool({in, out}, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(out),
+            kHeader + "Filter,2015,2015,2015,,Octavia,,,,,,03-15-23,Automotive,\"1,234.50\",2.0,,,TRUE,2023-03-15,\n");
+}
+
+}  // namespace
