@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything (optimised) and runs every test.
+# Sets up the machine, builds everything and runs every test: the optimised
+# build first, then the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
 
 "$root/scripts/bootstrap.sh" --cross
+
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j "$(nproc)"
-cd "$root/build"
-ctest --output-on-failure -j "$(nproc)"
+cmake --build "$root/build" -j "$jobs"
+(cd "$root/build" && ctest --output-on-failure -j "$jobs")
+
+cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYEARLOOM_SANITIZE=ON >/dev/null
+cmake --build "$root/build-sanitize" -j "$jobs"
+(cd "$root/build-sanitize" &&
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --output-on-failure -j "$jobs")
