@@ -3,7 +3,7 @@
 # those that are missing: on a machine that has them all it does nothing.
 set -euo pipefail
 
-packages=(g++ cmake make libdeflate-dev libexpat1-dev libgtest-dev)
+packages=(g++ cmake make libdeflate-dev libisal-dev libexpat1-dev libgtest-dev)
 if [ "${1:-}" = "--cross" ]; then
   packages+=(g++-mingw-w64-x86-64)
 fi

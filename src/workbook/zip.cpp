@@ -1,8 +1,10 @@
 #include "workbook/zip.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace zip {
@@ -20,6 +22,16 @@ constexpr std::size_t kDirectoryEntrySize = 46;
 constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::size_t kMaxCommentSize = 0xFFFF;
 constexpr uint16_t kZip64ExtraId = 0x0001;
+
+// Bytes handed to or taken from the inflater in one call: its counts are
+// 32-bit.
+constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
+// Buffer for members that are only checked, never kept.
+constexpr std::size_t kVerifyBufferSize = std::size_t{1} << 18;
+// What Extract reserves at most before the bytes arrive, and the least it
+// asks the reader for at a time.
+constexpr uint64_t kFirstReservation = uint64_t{1} << 20;
+constexpr std::size_t kExtractPiece = std::size_t{1} << 16;
 
 const char kNotZip[] = "zip: not a valid zip file";
 
@@ -97,10 +109,6 @@ bool ApplyZip64Extra(std::string_view extra, Member& member) {
   return true;
 }
 
-struct DecompressorDeleter {
-  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
 }  // namespace
 
 Result<std::vector<Member>> ReadDirectory(std::string_view archive) {
@@ -137,7 +145,17 @@ Result<std::vector<Member>> ReadDirectory(std::string_view archive) {
   return members;
 }
 
-Result<std::string> Extract(std::string_view archive, const Member& member) {
+// ISA-L's inflate keeps a large state (its Huffman tables and the 32 KiB
+// history); it lives on the heap, once per member read.
+struct MemberReader::Inflater {
+  inflate_state state;
+};
+
+MemberReader::MemberReader(MemberReader&&) noexcept = default;
+MemberReader& MemberReader::operator=(MemberReader&&) noexcept = default;
+MemberReader::~MemberReader() = default;
+
+Result<MemberReader> MemberReader::Open(std::string_view archive, const Member& member) {
   if (member.method != kMethodStored && member.method != kMethodDeflate) {
     return Error{"zip: unsupported compression algorithm"};
   }
@@ -146,29 +164,108 @@ Result<std::string> Extract(std::string_view archive, const Member& member) {
   if (!in.Has(header, kLocalHeaderSize) || in.U32(header) != kLocalSignature) return Error{kNotZip};
   uint64_t data = header + kLocalHeaderSize + in.U16(header + 26) + in.U16(header + 28);
   if (!in.Has(data, member.compressed_size)) return Error{kNotZip};
-  std::string_view compressed = in.Slice(data, member.compressed_size);
 
-  const std::string size_mismatch = "zip: size mismatch in member " + member.name;
-  std::string out;
-  if (member.method == kMethodStored) {
-    if (member.uncompressed_size != member.compressed_size) return Error{size_mismatch};
-    out.assign(compressed);
-  } else {
-    // The declared size is outside input: a size the data cannot reach is
-    // refused before anything is allocated for it.
-    if (member.uncompressed_size > compressed.size() * kMaxDeflateRatio + 64) return Error{size_mismatch};
-    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(libdeflate_alloc_decompressor());
-    if (!inflater) return Error{"flate: out of memory"};
-    out.resize(member.uncompressed_size);
-    std::size_t produced = 0;
-    libdeflate_result result = libdeflate_deflate_decompress(
-        inflater.get(), compressed.data(), compressed.size(), out.data(), out.size(), &produced);
-    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) return Error{size_mismatch};
-    if (result != LIBDEFLATE_SUCCESS) return Error{"flate: corrupt input"};
-    if (produced != out.size()) return Error{size_mismatch};
+  MemberReader reader;
+  reader.name_ = member.name;
+  reader.compressed_ = in.Slice(data, member.compressed_size);
+  reader.method_ = member.method;
+  reader.expected_crc_ = member.crc32;
+  reader.expected_size_ = member.uncompressed_size;
+  // The declared size is outside input: one the data cannot reach is refused
+  // before anything is read.
+  const uint64_t reachable = member.method == kMethodStored ? reader.compressed_.size()
+                                                            : reader.compressed_.size() * kMaxDeflateRatio + 64;
+  if (member.uncompressed_size > reachable) return Error{reader.SizeMismatch()};
+  if (member.method == kMethodDeflate) {
+    reader.inflater_ = std::make_unique<Inflater>();
+    isal_inflate_init(&reader.inflater_->state);
+    // Raw Deflate, with the CRC-32 of the output kept as it goes.
+    reader.inflater_->state.crc_flag = ISAL_GZIP_NO_HDR;
   }
-  if (libdeflate_crc32(0, out.data(), out.size()) != member.crc32) return Error{"zip: checksum error"};
-  return out;
+  return reader;
+}
+
+std::string MemberReader::SizeMismatch() const { return "zip: size mismatch in member " + name_; }
+
+Result<std::size_t> MemberReader::Finish() {
+  ended_ = true;
+  if (produced_ != expected_size_) return Error{SizeMismatch()};
+  if (crc_ != expected_crc_) return Error{"zip: checksum error"};
+  return std::size_t{0};
+}
+
+Result<std::size_t> MemberReader::Read(char* out, std::size_t capacity) {
+  if (ended_) return std::size_t{0};
+  // Never more than the member declares: a longer member fails as soon as it
+  // goes past its size, after a one-byte look beyond it.
+  const uint64_t left = expected_size_ - produced_;
+  std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(capacity, left + 1));
+  want = std::min(want, kMaxPiece);
+  if (want == 0) return Finish();
+
+  std::size_t got = 0;
+  if (method_ == kMethodStored) {
+    got = std::min<std::size_t>(want, compressed_.size());
+    std::memcpy(out, compressed_.data(), got);
+    compressed_.remove_prefix(got);
+    crc_ = libdeflate_crc32(crc_, out, got);
+  } else {
+    inflate_state& state = inflater_->state;
+    state.next_out = reinterpret_cast<uint8_t*>(out);
+    state.avail_out = static_cast<uint32_t>(want);
+    while (state.avail_out > 0 && state.block_state != ISAL_BLOCK_FINISH) {
+      if (state.avail_in == 0 && !compressed_.empty()) {
+        std::size_t feed = std::min(compressed_.size(), kMaxPiece);
+        state.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(compressed_.data()));
+        state.avail_in = static_cast<uint32_t>(feed);
+        compressed_.remove_prefix(feed);
+      }
+      const uint32_t before_out = state.avail_out;
+      const uint32_t before_in = state.avail_in;
+      int status = isal_inflate(&state);
+      if (status < 0) return Error{"flate: corrupt input"};
+      // No progress before the stream's end: the data is cut short.
+      if (state.avail_out == before_out && state.avail_in == before_in && state.block_state != ISAL_BLOCK_FINISH) {
+        return Error{"flate: corrupt input"};
+      }
+    }
+    got = want - state.avail_out;
+    crc_ = state.crc;
+  }
+  produced_ += got;
+  if (produced_ > expected_size_) {
+    ended_ = true;
+    return Error{SizeMismatch()};
+  }
+  if (got == 0) return Finish();
+  return got;
+}
+
+Result<void> MemberReader::Verify() {
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kVerifyBufferSize);
+  for (;;) {
+    Result<std::size_t> got = Read(buffer.get(), kVerifyBufferSize);
+    if (!got) return std::move(got).error();
+    if (got.value() == 0) return {};
+  }
+}
+
+Result<std::string> Extract(std::string_view archive, const Member& member) {
+  Result<MemberReader> reader = MemberReader::Open(archive, member);
+  if (!reader) return std::move(reader).error();
+  std::string out;
+  // Grows with the bytes that really arrive; the declared size only caps the
+  // first reservation.
+  out.reserve(static_cast<std::size_t>(std::min<uint64_t>(member.uncompressed_size, kFirstReservation)));
+  for (;;) {
+    if (out.capacity() - out.size() < kExtractPiece) out.reserve(std::max(out.capacity() * 2, out.size() + kExtractPiece));
+    std::size_t old = out.size();
+    out.resize(out.capacity());
+    Result<std::size_t> got = reader.value().Read(out.data() + old, out.size() - old);
+    if (!got) return std::move(got).error();
+    out.resize(old + got.value());
+    if (got.value() == 0) return out;
+  }
 }
 
 }  // namespace zip

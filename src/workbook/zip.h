@@ -1,12 +1,15 @@
 // The ZIP container: the central directory and the inflating of members.
 //
 // Takes the whole archive in memory; gives back the members in directory
-// order and, for one member, its bytes inflated and checked against the
-// declared size and CRC-32. Never allocates from a declared size beyond what
-// the compressed data could inflate to, and never reads outside the archive.
+// order and, for one member, its bytes inflated piece by piece and checked
+// against the declared size and CRC-32. A member is never inflated whole into
+// memory unless the caller asks for that (Extract); declared sizes never size
+// an allocation, and nothing is read outside the archive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +40,46 @@ struct Member {
 // central directory. Error: "zip: not a valid zip file".
 Result<std::vector<Member>> ReadDirectory(std::string_view archive);
 
-// Inflates one member of `archive` in full and verifies its size and CRC-32.
-// Errors: "zip: unsupported compression algorithm", "zip: not a valid zip
-// file" (a bad local header or data outside the archive), "flate: corrupt
-// input" (damaged Deflate data), "zip: size mismatch in member NAME" and
-// "zip: checksum error".
+// Reads one member's bytes in order, inflating as it goes, and checks them
+// when they end: a member that inflates to more or fewer bytes than it
+// declares, or whose CRC-32 differs, fails.
+class MemberReader {
+ public:
+  // Errors: "zip: unsupported compression algorithm", "zip: not a valid zip
+  // file" (a bad local header or data outside the archive), and "zip: size
+  // mismatch in member NAME" for a size the data could never reach.
+  static Result<MemberReader> Open(std::string_view archive, const Member& member);
+
+  MemberReader(MemberReader&&) noexcept;
+  MemberReader& operator=(MemberReader&&) noexcept;
+  ~MemberReader();
+
+  // Fills `out` with the next bytes, up to `capacity`; 0 once the member has
+  // ended and passed its checks. Errors: "flate: corrupt input", "zip: size
+  // mismatch in member NAME", "zip: checksum error".
+  Result<std::size_t> Read(char* out, std::size_t capacity);
+
+  // Reads to the end, checking everything, without keeping the bytes.
+  Result<void> Verify();
+
+ private:
+  MemberReader() = default;
+  struct Inflater;
+  Result<std::size_t> Finish();
+  std::string SizeMismatch() const;
+
+  std::string name_;
+  std::string_view compressed_;
+  uint16_t method_ = 0;
+  uint32_t expected_crc_ = 0;
+  uint64_t expected_size_ = 0;
+  uint64_t produced_ = 0;
+  uint32_t crc_ = 0;
+  bool ended_ = false;
+  std::unique_ptr<Inflater> inflater_;
+};
+
+// Inflates one member of `archive` in full (MemberReader's checks and errors).
 Result<std::string> Extract(std::string_view archive, const Member& member);
 
 }  // namespace zip

@@ -50,6 +50,11 @@ TEST(ZipTest, RefusesDamagedArchivesWithTheirMessages) {
       {with([](ZipEntry& e) { e.method = 12; }), "zip: unsupported compression algorithm"},
       {with([](ZipEntry& e) { e.crc = 1234; }), "zip: checksum error"},
       {with([](ZipEntry& e) { e.raw_compressed = std::string("\xff\xff\xff\xff", 4); }), "flate: corrupt input"},
+      {with([](ZipEntry& e) {
+         std::string whole = testing_support::Deflate(e.data);
+         e.raw_compressed = whole.substr(0, whole.size() - 3);
+       }),
+       "flate: corrupt input"},
       // Lying sizes, both ways, and a size the data could never reach.
       {with([](ZipEntry& e) { e.declared_size = e.data.size() + 1; }), "zip: size mismatch in member m.xml"},
       {with([](ZipEntry& e) { e.declared_size = e.data.size() - 1; }), "zip: size mismatch in member m.xml"},
@@ -65,6 +70,25 @@ TEST(ZipTest, RefusesDamagedArchivesWithTheirMessages) {
     ASSERT_FALSE(extracted.ok()) << c.message;
     EXPECT_EQ(extracted.error().message, c.message);
   }
+}
+
+TEST(ZipTest, ReadsMembersPieceByPiece) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "<row r=\"" + std::to_string(i) + "\"/>";
+  std::string archive = BuildZip({MakeEntry("big.xml", text)});
+  auto members = zip::ReadDirectory(archive);
+  ASSERT_TRUE(members.ok());
+  auto reader = zip::MemberReader::Open(archive, members.value()[0]);
+  ASSERT_TRUE(reader.ok());
+  std::string joined;
+  char piece[777];
+  for (;;) {
+    auto got = reader.value().Read(piece, sizeof piece);
+    ASSERT_TRUE(got.ok()) << got.error().message;
+    if (got.value() == 0) break;
+    joined.append(piece, got.value());
+  }
+  EXPECT_EQ(joined, text);
 }
 
 TEST(ZipTest, RefusesDirectoriesThatPointOutsideTheArchive) {
