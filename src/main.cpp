@@ -3,8 +3,11 @@
 // The run sequence: check the arguments, read the first sheet of the workbook
 // whole, map its data rows to records, fold them into groups, and only then
 // open and write the output file. Every failure ends the run through AbortRun.
+#include <algorithm>
 #include <array>
+#include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,38 @@ T Take(Result<T> result) {
   return std::move(result).value();
 }
 
+// Maps each row of the first sheet after row 1 to an Aplikace as it is read,
+// so that the rows themselves are never held: only the records and the texts
+// they view (in the arena and the workbook's shared strings).
+class AppsFromRows : public workbook::RowSink {
+ public:
+  explicit AppsFromRows(std::deque<Aplikace>& apps) : apps_(apps) {}
+
+  void Row(std::span<const workbook::SheetCell> cells) override {
+    if (!past_header_) {
+      past_header_ = true;
+      return;
+    }
+    std::array<std::string_view, kRecordColumns> texts{};
+    std::size_t length = 0;
+    for (const workbook::SheetCell& cell : cells) {
+      length = cell.position + std::size_t{1};
+      if (cell.position >= kRecordColumns) break;
+      texts[cell.position] = cell.text;
+    }
+    apps_.push_back(MakeApp(std::span<const std::string_view>(texts.data(), std::min(length, kRecordColumns))));
+  }
+
+  void Restart() override {
+    apps_.clear();
+    past_header_ = false;
+  }
+
+ private:
+  std::deque<Aplikace>& apps_;
+  bool past_header_ = false;
+};
+
 int Run(int argc, char** argv) {
   std::optional<TraceScope> stage;
   stage.emplace("stage: argument check");
@@ -44,21 +79,20 @@ int Run(int argc, char** argv) {
   }();
   std::vector<std::string> sheet_names = workbook::ListSheets(workbook);
   if (sheet_names.empty()) AbortRun("workbook has no sheets");
-  workbook::SheetRows sheet1Rows = [&] {
+  // Reading the sheet's rows and mapping them to records (steps 5 and 6) go
+  // together, row by row; nothing else happens before the whole sheet is in.
+  workbook::TextArena texts;
+  std::deque<Aplikace> apps;
+  {
     TraceScope operation("operation: ReadSheetRows");
-    return Take(workbook::ReadSheetRows(workbook, sheet_names.front()));
-  }();
+    AppsFromRows mapping(apps);
+    if (Result<void> read = workbook::ReadSheetRowsInto(workbook, sheet_names.front(), texts, mapping); !read) {
+      AbortRun(read.error().message);
+    }
+  }
 
   stage.reset();
   stage.emplace("stage: mapping and folding");
-  std::vector<Aplikace> apps;
-  apps.reserve(sheet1Rows.size() > 0 ? sheet1Rows.size() - 1 : 0);
-  std::array<std::string_view, kRecordColumns> cells;
-  for (std::size_t i = 1; i < sheet1Rows.size(); ++i) {
-    sheet1Rows.CopyFirstCells(i, cells);
-    std::size_t length = std::min(sheet1Rows.RowLength(i), kRecordColumns);
-    apps.push_back(MakeApp(std::span<const std::string_view>(cells.data(), length)));
-  }
   std::vector<Aplikace2> apps2 = GroupApps(apps);
 
   stage.reset();

@@ -46,21 +46,32 @@ Aplikace2 MakeApp2(Aplikace app, std::vector<std::string_view>& years) {
   return folded;
 }
 
-std::vector<Aplikace2> GroupApps(std::span<const Aplikace> apps) {
-  std::vector<Aplikace2> apps2;
-  std::vector<std::string_view> years;
-  const Aplikace* last_app = nullptr;
-  for (std::size_t i = 0; i < apps.size(); ++i) {
-    const Aplikace& app = apps[i];
-    if (app.Model == "Octavia") LogLine({i, "octavia"});
-    if (app.Model == "Accord" && app.AppType == "Automotive") LogLine({"accord"});
-    if (last_app != nullptr && !SameGroupKey(app, *last_app)) {
-      apps2.push_back(MakeApp2(*last_app, years));
-      years.clear();
-    }
-    years.push_back(app.Year);
-    last_app = &app;
+void AppGrouper::Add(const Aplikace& app, std::size_t index) {
+  if (app.Model == "Octavia") LogLine({index, "octavia"});
+  if (app.Model == "Accord" && app.AppType == "Automotive") LogLine({"accord"});
+  if (last_app_ != nullptr && !SameGroupKey(app, *last_app_)) {
+    apps2_.push_back(MakeApp2(*last_app_, years_));
+    years_.clear();
   }
-  if (last_app != nullptr) apps2.push_back(MakeApp2(*last_app, years));
-  return apps2;
+  years_.push_back(app.Year);
+  last_app_ = &app;
+}
+
+std::vector<Aplikace2> AppGrouper::Finish() {
+  if (last_app_ != nullptr) apps2_.push_back(MakeApp2(*last_app_, years_));
+  last_app_ = nullptr;
+  years_.clear();
+  return std::move(apps2_);
+}
+
+std::vector<Aplikace2> GroupApps(std::span<const Aplikace> apps) {
+  AppGrouper grouper;
+  for (std::size_t i = 0; i < apps.size(); ++i) grouper.Add(apps[i], i);
+  return grouper.Finish();
+}
+
+std::vector<Aplikace2> GroupApps(const std::deque<Aplikace>& apps) {
+  AppGrouper grouper;
+  for (std::size_t i = 0; i < apps.size(); ++i) grouper.Add(apps[i], i);
+  return grouper.Finish();
 }

@@ -6,6 +6,8 @@
 // fail. It logs the diagnostic lines for Octavia and Accord records as it goes.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -24,3 +26,20 @@ Aplikace2 MakeApp2(Aplikace app, std::vector<std::string_view>& years);
 // each into one record, in sheet order. No record comes before the first group;
 // no records give no groups.
 std::vector<Aplikace2> GroupApps(std::span<const Aplikace> apps);
+std::vector<Aplikace2> GroupApps(const std::deque<Aplikace>& apps);
+
+// The pass behind GroupApps, one record at a time. Records must stay where
+// they are until Finish: the grouper keeps a pointer to the last one.
+class AppGrouper {
+ public:
+  // Logs the record's diagnostic lines (`index` is its position in the list),
+  // ends the open group when its key differs, and adds its year.
+  void Add(const Aplikace& app, std::size_t index);
+  // Ends the last group and gives back all folded records.
+  std::vector<Aplikace2> Finish();
+
+ private:
+  std::vector<Aplikace2> apps2_;
+  std::vector<std::string_view> years_;
+  const Aplikace* last_app_ = nullptr;
+};

@@ -204,9 +204,20 @@ std::string CleanPath(std::string_view path, char separator) {
   return cleaned;
 }
 
-const std::string* Workbook::FindPart(std::string_view name) const {
-  auto found = parts_.find(name);
-  return found == parts_.end() ? nullptr : &found->second;
+std::shared_ptr<const std::string> Workbook::FindPart(std::string_view name) const {
+  if (auto kept = parts_.find(name); kept != parts_.end()) return kept->second;
+  auto member = members_.find(name);
+  if (member == members_.end()) return nullptr;
+  // Every member passed its checks at opening, so inflating it again gives
+  // the same bytes; should it fail all the same, the part reads as empty.
+  Result<std::string> data = zip::Extract(archive_, member->second);
+  return std::make_shared<const std::string>(data ? std::move(data).value() : std::string());
+}
+
+Result<zip::MemberReader> Workbook::OpenPart(std::string_view name) const {
+  auto member = members_.find(name);
+  if (member == members_.end()) return Error{"zip: no member " + std::string(name)};
+  return zip::MemberReader::Open(archive_, member->second);
 }
 
 NumberFormats& Workbook::number_formats() {
@@ -217,12 +228,12 @@ NumberFormats& Workbook::number_formats() {
 Result<void> Workbook::LoadSharedParts() {
   if (shared_parts_loaded_) return *shared_parts_loaded_;
   shared_parts_loaded_ = [this]() -> Result<void> {
-    if (const std::string* part = FindPart(kSharedStringsPart); part != nullptr && !part->empty()) {
+    if (auto part = FindPart(kSharedStringsPart); part != nullptr && !part->empty()) {
       Result<SharedStrings> table = ParseSharedStrings(*part);
       if (!table) return table.error();
       shared_strings_ = std::move(table).value();
     }
-    return CheckPart(FindPart(kContentTypesPart), "Types", kContentTypesNamespace);
+    return CheckPart(FindPart(kContentTypesPart).get(), "Types", kContentTypesNamespace);
   }();
   return *shared_parts_loaded_;
 }
@@ -231,31 +242,41 @@ Result<Workbook> OpenWorkbook(const std::string& path) {
   std::string cleaned = CleanPath(path, platform::kPathSeparator);
   Result<std::string> bytes = platform::ReadWholeFile(cleaned);
   if (!bytes) return std::move(bytes).error();
-  return OpenWorkbookBytes(bytes.value());
+  return OpenWorkbookBytes(std::move(bytes).value());
 }
 
-Result<Workbook> OpenWorkbookBytes(std::string_view bytes) {
+Result<Workbook> OpenWorkbookBytes(std::string bytes) {
   if (IsCompoundFile(bytes)) return Error{CompoundFileError(bytes)};
   Result<std::vector<zip::Member>> members = zip::ReadDirectory(bytes);
   if (!members) return std::move(members).error();
 
   Workbook workbook;
   uint64_t total = 0;
-  for (const zip::Member& member : members.value()) {
+  for (zip::Member& member : members.value()) {
     // Checked before the member is inflated: the declared sizes bound what a
     // package may claim to hold.
     if (member.uncompressed_size > kMaxTotalUncompressedSize - total) {
       return Error{"unzip size exceeds the " + std::to_string(kMaxTotalUncompressedSize) + " bytes limit"};
     }
     total += member.uncompressed_size;
-    Result<std::string> data = zip::Extract(bytes, member);
-    if (!data) return std::move(data).error();
-    workbook.parts_[NormalisePartName(member.name)] = std::move(data).value();
+    std::string name = NormalisePartName(member.name);
+    workbook.parts_.erase(name);
+    if (member.uncompressed_size <= kKeptMemberSize) {
+      Result<std::string> data = zip::Extract(bytes, member);
+      if (!data) return std::move(data).error();
+      workbook.parts_.emplace(name, std::make_shared<const std::string>(std::move(data).value()));
+    } else {
+      Result<zip::MemberReader> reader = zip::MemberReader::Open(bytes, member);
+      if (!reader) return std::move(reader).error();
+      if (Result<void> checked = reader.value().Verify(); !checked) return checked.error();
+    }
+    workbook.members_.insert_or_assign(std::move(name), std::move(member));
   }
+  workbook.archive_ = std::move(bytes);
 
   // The workbook part: the first office-document relationship of the package.
   std::string workbook_part;
-  if (const std::string* rels = workbook.FindPart(kPackageRelationshipsPart); rels != nullptr) {
+  if (auto rels = workbook.FindPart(kPackageRelationshipsPart); rels != nullptr) {
     Result<std::vector<Relationship>> relationships = ParseRelationships(*rels);
     if (relationships) {
       for (const Relationship& r : relationships.value()) {
@@ -268,13 +289,14 @@ Result<Workbook> OpenWorkbookBytes(std::string_view bytes) {
     }
   }
 
-  if (Result<void> checked = CheckPart(workbook.FindPart(kCalcChainPart), "calcChain", kMainNamespace); !checked) {
+  if (Result<void> checked = CheckPart(workbook.FindPart(kCalcChainPart).get(), "calcChain", kMainNamespace);
+      !checked) {
     return checked.error();
   }
 
   std::vector<WorkbookSheet> sheets;
   if (!workbook_part.empty()) {
-    if (const std::string* part = workbook.FindPart(workbook_part); part != nullptr && !part->empty()) {
+    if (auto part = workbook.FindPart(workbook_part); part != nullptr && !part->empty()) {
       WorkbookHandler handler;
       if (Result<void> parsed = ParsePart(*part, handler); !parsed) return parsed.error();
       if (!handler.root_.empty()) return Error{handler.root_};
@@ -285,7 +307,7 @@ Result<Workbook> OpenWorkbookBytes(std::string_view bytes) {
 
   std::vector<Relationship> workbook_relationships;
   if (!workbook_part.empty()) {
-    const std::string* rels = workbook.FindPart(RelationshipsPartOf(workbook_part));
+    auto rels = workbook.FindPart(RelationshipsPartOf(workbook_part));
     if (rels != nullptr && !rels->empty()) {
       Result<std::vector<Relationship>> parsed = ParseRelationships(*rels);
       if (!parsed) return std::move(parsed).error();
@@ -293,12 +315,12 @@ Result<Workbook> OpenWorkbookBytes(std::string_view bytes) {
     }
   }
 
-  if (const std::string* part = workbook.FindPart(kStylesPart); part != nullptr && !part->empty()) {
+  if (auto part = workbook.FindPart(kStylesPart); part != nullptr && !part->empty()) {
     Result<Styles> styles = ParseStyles(*part);
     if (!styles) return std::move(styles).error();
     workbook.styles_ = std::move(styles).value();
   }
-  if (Result<void> checked = CheckPart(workbook.FindPart(kThemePart), "theme", kDrawingNamespace); !checked) {
+  if (Result<void> checked = CheckPart(workbook.FindPart(kThemePart).get(), "theme", kDrawingNamespace); !checked) {
     return checked.error();
   }
 
@@ -311,7 +333,7 @@ Result<Workbook> OpenWorkbookBytes(std::string_view bytes) {
       if (r.id != sheet.relationship_id) continue;
       std::string name = !r.target.empty() && r.target.front() == '/' ? CleanPartName(r.target)
                                                                        : CleanPartName(folder + r.target);
-      if (workbook.FindPart(name) != nullptr) {
+      if (workbook.HasPart(name)) {
         entry.part = std::move(name);
         break;
       }

@@ -18,6 +18,7 @@
 
 #include "result.h"
 #include "workbook/number_format.h"
+#include "workbook/zip.h"
 #include "workbook/shared_strings.h"
 #include "workbook/styles.h"
 
@@ -25,6 +26,10 @@ namespace workbook {
 
 // The most the declared uncompressed sizes of all members may add up to.
 inline constexpr uint64_t kMaxTotalUncompressedSize = 16777216000;
+// Members up to this size are kept inflated from opening on; larger ones are
+// only checked then, and inflated again when they are needed (a sheet part
+// piece by piece), so that memory follows what the tool really uses.
+inline constexpr uint64_t kKeptMemberSize = uint64_t{1} << 20;
 
 struct SheetEntry {
   std::string name;
@@ -38,8 +43,16 @@ class Workbook {
   const Styles& styles() const { return styles_; }
   bool date1904() const { return date1904_; }
 
-  // The member of that exact name, or nullptr.
-  const std::string* FindPart(std::string_view name) const;
+  // Whether the package has a member of that exact name.
+  bool HasPart(std::string_view name) const { return members_.find(name) != members_.end(); }
+
+  // The bytes of the member of that exact name, or nullptr when there is
+  // none: the copy kept from opening, or one inflated now for the caller
+  // alone (a large part is not kept after its use).
+  std::shared_ptr<const std::string> FindPart(std::string_view name) const;
+
+  // Reads the member of that exact name piece by piece, without keeping it.
+  Result<zip::MemberReader> OpenPart(std::string_view name) const;
 
   // Loads the shared-string table and parses the content-types part, once.
   // Errors: the XML or root message of either part.
@@ -50,10 +63,12 @@ class Workbook {
   NumberFormats& number_formats();
 
  private:
-  friend Result<Workbook> OpenWorkbook(const std::string& path);
-  friend Result<Workbook> OpenWorkbookBytes(std::string_view bytes);
+  friend Result<Workbook> OpenWorkbookBytes(std::string bytes);
 
-  std::map<std::string, std::string, std::less<>> parts_;
+  // The whole file: members are inflated from it when needed.
+  std::string archive_;
+  std::map<std::string, zip::Member, std::less<>> members_;
+  std::map<std::string, std::shared_ptr<const std::string>, std::less<>> parts_;
   std::vector<SheetEntry> sheets_;
   Styles styles_;
   bool date1904_ = false;
@@ -71,8 +86,8 @@ std::string CleanPath(std::string_view path, char separator);
 // Reads the file at the cleaned `path` and opens it as a workbook.
 Result<Workbook> OpenWorkbook(const std::string& path);
 
-// Opens a workbook from the file's bytes.
-Result<Workbook> OpenWorkbookBytes(std::string_view bytes);
+// Opens a workbook from the file's bytes, which it keeps.
+Result<Workbook> OpenWorkbookBytes(std::string bytes);
 
 // The sheet names in workbook order.
 std::vector<std::string> ListSheets(const Workbook& workbook);

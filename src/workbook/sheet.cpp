@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "workbook/cell_values.h"
+#include "workbook/encodings.h"
 #include "workbook/ooxml.h"
 #include "workbook/xml.h"
+#include "workbook/zip.h"
 
 namespace workbook {
 
@@ -28,6 +30,11 @@ std::string_view TextArena::Store(std::string_view text) {
   std::memcpy(at, text.data(), text.size());
   used_ += text.size();
   return std::string_view(at, text.size());
+}
+
+void TextArena::Clear() {
+  chunks_.clear();
+  used_ = kChunkSize;
 }
 
 std::span<const SheetCell> SheetRows::Row(std::size_t index) const {
@@ -135,10 +142,11 @@ Result<void> CheckSheetName(std::string_view name) {
 
 }  // namespace
 
-// Builds SheetRows from the events of a sheet part (local names only).
+// Turns the events of a sheet part (local names only) into rows for a sink.
 class SheetReader : public xml::Handler {
  public:
-  SheetReader(Workbook& workbook, std::string_view sheet_name) : workbook_(workbook), sheet_name_(sheet_name) {}
+  SheetReader(Workbook& workbook, std::string_view sheet_name, TextArena& arena, RowSink& sink)
+      : workbook_(workbook), sheet_name_(sheet_name), arena_(arena), sink_(sink) {}
 
   void StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) override {
     if (in_cell_) {
@@ -179,11 +187,11 @@ class SheetReader : public xml::Handler {
     else if (in_inline_) item_.Text(text);
   }
 
-  // Closes the last entry and hands over the rows (or the first fault).
-  Result<SheetRows> Finish() {
+  // Closes the last entry (or gives back the first fault).
+  Result<void> Finish() {
     if (!error_.empty()) return Error{std::move(error_)};
     FinishEntry();
-    return std::move(rows_);
+    return {};
   }
 
   void Fail(std::string message) {
@@ -282,7 +290,7 @@ class SheetReader : public xml::Handler {
     cell_.inline_text = item_.text();
     CellTextResult text = CellText(cell_, context_, scratch_);
     if (text.text.empty() && !has_formula_) return;
-    std::string_view stored = text.from_table ? text.text : rows_.arena_.Store(text.text);
+    std::string_view stored = text.from_table ? text.text : arena_.Store(text.text);
     uint32_t position;
     if (column_ > length_) {
       position = column_ - 1;
@@ -293,16 +301,14 @@ class SheetReader : public xml::Handler {
     open_.push_back(SheetCell{position, stored});
   }
 
-  // Moves the open entry's cells into the result, after the empty rows that
-  // come before it. An entry without kept cells leaves nothing: rows after the
+  // Hands the open entry's cells to the sink, after the empty rows that come
+  // before it. An entry without kept cells leaves nothing: rows after the
   // last row with content are never delivered.
   void FinishEntry() {
     if (open_.empty()) return;
-    while (rows_.row_ends_.size() + 1 < static_cast<std::size_t>(entry_)) {
-      rows_.row_ends_.push_back(rows_.cells_.size());
-    }
-    rows_.cells_.insert(rows_.cells_.end(), open_.begin(), open_.end());
-    rows_.row_ends_.push_back(rows_.cells_.size());
+    for (; delivered_ + 1 < entry_; ++delivered_) sink_.Row({});
+    sink_.Row(open_);
+    ++delivered_;
     open_.clear();
   }
 
@@ -312,7 +318,9 @@ class SheetReader : public xml::Handler {
   bool shared_loaded_ = false;
   std::string error_;
 
-  SheetRows rows_;
+  TextArena& arena_;
+  RowSink& sink_;
+  int64_t delivered_ = 0;        // rows handed to the sink
   std::vector<SheetCell> open_;  // kept cells of the entry being filled
   int64_t entry_ = 0;            // row number of that entry; 0 before any
   int64_t previous_row_ = 0;     // number of the last row element
@@ -332,7 +340,81 @@ class SheetReader : public xml::Handler {
   CellScratch scratch_;
 };
 
-Result<SheetRows> ReadSheetRows(Workbook& workbook, std::string_view sheet_name) {
+namespace {
+
+// The sheet part is inflated and parsed in pieces of this size.
+constexpr std::size_t kSheetPieceSize = std::size_t{1} << 20;
+// Bytes looked at for a byte-order mark and an XML declaration.
+constexpr std::size_t kHeadSize = 512;
+
+// Inflates the part piece by piece into the parser. A part in another
+// encoding than UTF-8 is decoded whole first (such parts are rare and small).
+Result<void> ParseSheetPart(const Workbook& workbook, const std::string& part, xml::Handler& handler) {
+  Result<zip::MemberReader> opened = workbook.OpenPart(part);
+  if (!opened) return std::move(opened).error();
+  zip::MemberReader& reader = opened.value();
+  std::unique_ptr<char[]> piece = std::make_unique_for_overwrite<char[]>(kSheetPieceSize);
+
+  std::string head;
+  bool ended = false;
+  while (head.size() < kHeadSize && !ended) {
+    Result<std::size_t> got = reader.Read(piece.get(), kSheetPieceSize);
+    if (!got) return std::move(got).error();
+    head.append(piece.get(), got.value());
+    ended = got.value() == 0;
+  }
+  if (head.empty()) return {};
+  Result<PartText> decoded = DecodePart(head);
+  if (!decoded) return decoded.error();
+  const std::string_view text = decoded.value().text();
+  const bool view = text.data() >= head.data() && text.data() <= head.data() + head.size();
+  if (!view) {
+    while (!ended) {
+      Result<std::size_t> got = reader.Read(piece.get(), kSheetPieceSize);
+      if (!got) return std::move(got).error();
+      head.append(piece.get(), got.value());
+      ended = got.value() == 0;
+    }
+    Result<PartText> whole = PreparePart(head, false);
+    if (!whole) return whole.error();
+    return xml::Parse(whole.value().text(), handler, xml::NameMode::kLocalNamesOnly);
+  }
+
+  xml::StreamParser parser(handler, xml::NameMode::kLocalNamesOnly);
+  // A UTF-8 byte-order mark is left out.
+  const std::size_t mark = static_cast<std::size_t>(text.data() - head.data());
+  if (Result<void> fed = parser.Feed(std::string_view(head).substr(mark), ended); !fed) return fed;
+  while (!ended && !parser.done()) {
+    Result<std::size_t> got = reader.Read(piece.get(), kSheetPieceSize);
+    if (!got) return std::move(got).error();
+    ended = got.value() == 0;
+    if (Result<void> fed = parser.Feed(std::string_view(piece.get(), got.value()), ended); !fed) return fed;
+  }
+  return {};
+}
+
+// Collects rows into a SheetRows.
+class SheetRowsCollector : public RowSink {
+ public:
+  SheetRowsCollector(std::vector<SheetCell>& cells, std::vector<std::size_t>& row_ends)
+      : cells_(cells), row_ends_(row_ends) {}
+  void Row(std::span<const SheetCell> cells) override {
+    cells_.insert(cells_.end(), cells.begin(), cells.end());
+    row_ends_.push_back(cells_.size());
+  }
+  void Restart() override {
+    cells_.clear();
+    row_ends_.clear();
+  }
+
+ private:
+  std::vector<SheetCell>& cells_;
+  std::vector<std::size_t>& row_ends_;
+};
+
+}  // namespace
+
+Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, TextArena& arena, RowSink& sink) {
   if (Result<void> checked = CheckSheetName(sheet_name); !checked) return checked.error();
   const SheetEntry* sheet = nullptr;
   for (const SheetEntry& entry : workbook.sheets()) {
@@ -343,15 +425,20 @@ Result<SheetRows> ReadSheetRows(Workbook& workbook, std::string_view sheet_name)
   }
   if (sheet == nullptr) return Error{"sheet " + std::string(sheet_name) + " does not exist"};
 
-  const std::string* part = workbook.FindPart(sheet->part);
-  SheetReader reader(workbook, sheet_name);
-  if (part != nullptr && !part->empty()) {
-    Result<PartText> text = PreparePart(*part, false);
-    if (!text) return text.error();
-    Result<void> parsed = xml::Parse(text.value().text(), reader, xml::NameMode::kLocalNamesOnly);
-    if (!parsed) reader.Fail(parsed.error().message);
+  SheetReader reader(workbook, sheet_name, arena, sink);
+  if (Result<void> parsed = ParseSheetPart(workbook, sheet->part, reader); !parsed) {
+    reader.Fail(parsed.error().message);
   }
   return reader.Finish();
+}
+
+Result<SheetRows> ReadSheetRows(Workbook& workbook, std::string_view sheet_name) {
+  SheetRows rows;
+  SheetRowsCollector collector(rows.cells_, rows.row_ends_);
+  if (Result<void> read = ReadSheetRowsInto(workbook, sheet_name, rows.arena_, collector); !read) {
+    return read.error();
+  }
+  return rows;
 }
 
 }  // namespace workbook

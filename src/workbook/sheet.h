@@ -34,16 +34,28 @@ struct SheetCell {
 };
 
 // Owns the texts made for cells (numbers, inline strings), so that views of
-// them stay valid as long as the rows. Texts from the shared-string table are
+// them stay valid as long as the arena. Texts from the shared-string table are
 // not copied: they stay views into the workbook.
 class TextArena {
  public:
   std::string_view Store(std::string_view text);
+  void Clear();
 
  private:
   static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
   std::vector<std::unique_ptr<char[]>> chunks_;
   std::size_t used_ = kChunkSize;
+};
+
+// Receives the rows of a sheet in order as they are read: row 1 first, one
+// call per row, an empty span for a row without kept cells. Cell texts stay
+// valid as long as the arena and the workbook given to the reading.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void Row(std::span<const SheetCell> cells) = 0;
+  // Forgets every row received so far: the reading starts again.
+  virtual void Restart() = 0;
 };
 
 class SheetRows {
@@ -60,16 +72,22 @@ class SheetRows {
   std::vector<std::string> DenseRow(std::size_t index) const;
 
  private:
-  friend class SheetReader;
+  friend Result<SheetRows> ReadSheetRows(Workbook& workbook, std::string_view sheet_name);
   std::vector<SheetCell> cells_;
   std::vector<std::size_t> row_ends_;
   TextArena arena_;
 };
 
-// Reads every row of the sheet called `sheet_name` (letter case ignored).
+// Reads every row of the sheet called `sheet_name` (letter case ignored),
+// handing them to `sink` as they come; texts made for cells go to `arena`.
+// The sheet part is inflated and parsed piece by piece and never held whole.
 // Errors: the four sheet-name messages, "sheet NAME does not exist", the XML
 // messages of the sheet, shared-string and content-types parts, and
 // "invalid row number ..." / "invalid cell reference ..." for damaged rows.
+// After an error the sink holds an unfinished part of the rows.
+Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, TextArena& arena, RowSink& sink);
+
+// Reads every row of the sheet into one SheetRows (same errors).
 Result<SheetRows> ReadSheetRows(Workbook& workbook, std::string_view sheet_name);
 
 }  // namespace workbook

@@ -25,39 +25,49 @@ struct ParserDeleter {
   void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
-class Session {
+
+}  // namespace
+
+class StreamParser::Session {
  public:
-  Session(Handler& handler, NameMode mode) : handler_(handler), mode_(mode) {}
-
-  Result<void> Run(std::string_view document) {
-    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(
-        mode_ == NameMode::kNamespaces ? XML_ParserCreateNS(kDocumentEncoding, kNamespaceSeparator)
-                                       : XML_ParserCreate(kDocumentEncoding));
-    if (!parser) return Error{"xml: out of memory"};
-    parser_ = parser.get();
-    XML_SetUserData(parser_, this);
-    XML_SetElementHandler(parser_, &Session::OnStart, &Session::OnEnd);
-    XML_SetCharacterDataHandler(parser_, &Session::OnText);
-    XML_SetStartDoctypeDeclHandler(parser_, &Session::OnDoctype);
+  Session(Handler& handler, NameMode mode) : handler_(handler), mode_(mode) {
+    parser_.reset(mode_ == NameMode::kNamespaces ? XML_ParserCreateNS(kDocumentEncoding, kNamespaceSeparator)
+                                                 : XML_ParserCreate(kDocumentEncoding));
+    if (!parser_) return;
+    XML_SetUserData(parser_.get(), this);
+    XML_SetElementHandler(parser_.get(), &Session::OnStart, &Session::OnEnd);
+    XML_SetCharacterDataHandler(parser_.get(), &Session::OnText);
+    XML_SetStartDoctypeDeclHandler(parser_.get(), &Session::OnDoctype);
     // Never read an external entity or DTD.
-    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetParamEntityParsing(parser_.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+  }
 
+  bool done() const { return done_; }
+
+  Result<void> Feed(std::string_view piece, bool last) {
+    if (done_) return {};
+    if (!parser_) return Error{"xml: out of memory"};
     do {
-      std::size_t piece = std::min(document.size(), kFeedSize);
-      bool last = piece == document.size();
-      XML_Status status = XML_Parse(parser_, document.data(), static_cast<int>(piece), last);
+      std::size_t size = std::min(piece.size(), kFeedSize);
+      bool final = last && size == piece.size();
+      XML_Status status = XML_Parse(parser_.get(), piece.data(), static_cast<int>(size), final);
       if (status == XML_STATUS_ERROR) {
+        done_ = true;
         if (handler_.stopped() && !doctype_) return {};
-        uint64_t line = XML_GetCurrentLineNumber(parser_);
+        uint64_t line = XML_GetCurrentLineNumber(parser_.get());
         if (doctype_) return Error{SyntaxError(line, "DOCTYPE is not allowed")};
         // A document without any element (empty, or a declaration alone)
         // holds nothing; it is no error.
-        if (!saw_element_ && XML_GetErrorCode(parser_) == XML_ERROR_NO_ELEMENTS) return {};
-        return Error{SyntaxError(line, XML_ErrorString(XML_GetErrorCode(parser_)))};
+        if (!saw_element_ && XML_GetErrorCode(parser_.get()) == XML_ERROR_NO_ELEMENTS) return {};
+        return Error{SyntaxError(line, XML_ErrorString(XML_GetErrorCode(parser_.get())))};
       }
-      if (handler_.stopped()) return {};
-      document.remove_prefix(piece);
-    } while (!document.empty());
+      if (handler_.stopped()) {
+        done_ = true;
+        return {};
+      }
+      piece.remove_prefix(size);
+    } while (!piece.empty());
+    if (last) done_ = true;
     return {};
   }
 
@@ -71,7 +81,7 @@ class Session {
   }
 
   void CheckStop() {
-    if (handler_.stopped()) XML_StopParser(parser_, XML_FALSE);
+    if (handler_.stopped()) XML_StopParser(parser_.get(), XML_FALSE);
   }
 
   static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -103,26 +113,34 @@ class Session {
   static void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     auto* self = static_cast<Session*>(data);
     self->doctype_ = true;
-    XML_StopParser(self->parser_, XML_FALSE);
+    XML_StopParser(self->parser_.get(), XML_FALSE);
   }
 
   Handler& handler_;
   NameMode mode_;
-  XML_Parser parser_ = nullptr;
+  std::unique_ptr<XML_ParserStruct, ParserDeleter> parser_;
+  bool done_ = false;
   bool doctype_ = false;
   bool saw_element_ = false;
   std::vector<Attribute> attributes_;
 };
 
-}  // namespace
+
+StreamParser::StreamParser(Handler& handler, NameMode mode) : session_(std::make_unique<Session>(handler, mode)) {}
+
+StreamParser::~StreamParser() = default;
+
+Result<void> StreamParser::Feed(std::string_view piece, bool last) { return session_->Feed(piece, last); }
+
+bool StreamParser::done() const { return session_->done(); }
 
 std::string SyntaxError(uint64_t line, std::string_view description) {
   return "XML syntax error on line " + std::to_string(line) + ": " + std::string(description);
 }
 
 Result<void> Parse(std::string_view document, Handler& handler, NameMode mode) {
-  Session session(handler, mode);
-  return session.Run(document);
+  StreamParser parser(handler, mode);
+  return parser.Feed(document, true);
 }
 
 }  // namespace xml

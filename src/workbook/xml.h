@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +50,25 @@ class Handler {
 enum class NameMode {
   kNamespaces,      // names carry their namespace; prefixes must be declared
   kLocalNamesOnly,  // prefixes are dropped and namespaces never matter
+};
+
+// Parses a document given piece by piece, in order: the pieces may cut it
+// anywhere. Once the handler stops, further pieces are ignored.
+class StreamParser {
+ public:
+  StreamParser(Handler& handler, NameMode mode);
+  ~StreamParser();
+  StreamParser(const StreamParser&) = delete;
+  StreamParser& operator=(const StreamParser&) = delete;
+
+  // Parses the next piece; `last` marks the end of the document.
+  Result<void> Feed(std::string_view piece, bool last);
+  // True once the handler has stopped the parse or the last piece is in.
+  bool done() const;
+
+ private:
+  class Session;
+  std::unique_ptr<Session> session_;
 };
 
 // Parses `document` (UTF-8, whatever its declaration says) from its start,

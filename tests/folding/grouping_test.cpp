@@ -85,7 +85,8 @@ TEST(GroupAppsTest, EveryKeyFieldSplitsGroupsAndOthersDoNot) {
 }
 
 TEST(GroupAppsTest, NoRecordsGiveNoGroupsAndNothingPrecedesTheFirst) {
-  EXPECT_TRUE(GroupApps({}).empty());
+  EXPECT_TRUE(GroupApps(std::span<const Aplikace>()).empty());
+  EXPECT_TRUE(GroupApps(std::deque<Aplikace>()).empty());
   Aplikace blank;
   std::vector<Aplikace> apps = {blank, App("A", "2001")};
   std::vector<Aplikace2> apps2 = GroupApps(apps);
