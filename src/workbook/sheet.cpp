@@ -7,6 +7,7 @@
 #include "workbook/encodings.h"
 #include "workbook/ooxml.h"
 #include "workbook/xml.h"
+#include "workbook/xml_scanner.h"
 #include "workbook/zip.h"
 
 namespace workbook {
@@ -143,7 +144,7 @@ Result<void> CheckSheetName(std::string_view name) {
 }  // namespace
 
 // Turns the events of a sheet part (local names only) into rows for a sink.
-class SheetReader : public xml::Handler {
+class SheetReader final : public xml::Handler {
  public:
   SheetReader(Workbook& workbook, std::string_view sheet_name, TextArena& arena, RowSink& sink)
       : workbook_(workbook), sheet_name_(sheet_name), arena_(arena), sink_(sink) {}
@@ -347,50 +348,99 @@ constexpr std::size_t kSheetPieceSize = std::size_t{1} << 20;
 // Bytes looked at for a byte-order mark and an XML declaration.
 constexpr std::size_t kHeadSize = 512;
 
-// Inflates the part piece by piece into the parser. A part in another
-// encoding than UTF-8 is decoded whole first (such parts are rare and small).
-Result<void> ParseSheetPart(const Workbook& workbook, const std::string& part, xml::Handler& handler) {
+enum class Parsed { kRead, kGaveUp };
+
+// Inflates the part piece by piece into a parser: with `fast`, the
+// purpose-built scanner, which may give up (the caller then reads the part
+// again without it); otherwise expat. A part in another encoding than UTF-8 is
+// decoded whole first and read by expat (such parts are rare and small).
+template <class H>
+Result<Parsed> ParseSheetPart(const Workbook& workbook, const std::string& part, H& handler, bool fast) {
   Result<zip::MemberReader> opened = workbook.OpenPart(part);
   if (!opened) return std::move(opened).error();
   zip::MemberReader& reader = opened.value();
-  std::unique_ptr<char[]> piece = std::make_unique_for_overwrite<char[]>(kSheetPieceSize);
+  std::size_t capacity = kSheetPieceSize;
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(capacity);
 
   std::string head;
   bool ended = false;
   while (head.size() < kHeadSize && !ended) {
-    Result<std::size_t> got = reader.Read(piece.get(), kSheetPieceSize);
+    Result<std::size_t> got = reader.Read(buffer.get(), capacity);
     if (!got) return std::move(got).error();
-    head.append(piece.get(), got.value());
+    head.append(buffer.get(), got.value());
     ended = got.value() == 0;
   }
-  if (head.empty()) return {};
+  if (head.empty()) return Parsed::kRead;
   Result<PartText> decoded = DecodePart(head);
   if (!decoded) return decoded.error();
   const std::string_view text = decoded.value().text();
   const bool view = text.data() >= head.data() && text.data() <= head.data() + head.size();
   if (!view) {
     while (!ended) {
-      Result<std::size_t> got = reader.Read(piece.get(), kSheetPieceSize);
+      Result<std::size_t> got = reader.Read(buffer.get(), capacity);
       if (!got) return std::move(got).error();
-      head.append(piece.get(), got.value());
+      head.append(buffer.get(), got.value());
       ended = got.value() == 0;
     }
     Result<PartText> whole = PreparePart(head, false);
     if (!whole) return whole.error();
-    return xml::Parse(whole.value().text(), handler, xml::NameMode::kLocalNamesOnly);
+    if (Result<void> parsed = xml::Parse(whole.value().text(), handler, xml::NameMode::kLocalNamesOnly); !parsed) {
+      return parsed.error();
+    }
+    return Parsed::kRead;
+  }
+  // A UTF-8 byte-order mark is left out.
+  const std::string_view start = std::string_view(head).substr(static_cast<std::size_t>(text.data() - head.data()));
+
+  if (!fast) {
+    xml::StreamParser parser(handler, xml::NameMode::kLocalNamesOnly);
+    if (Result<void> fed = parser.Feed(start, ended); !fed) return fed.error();
+    while (!ended && !parser.done()) {
+      Result<std::size_t> got = reader.Read(buffer.get(), capacity);
+      if (!got) return std::move(got).error();
+      ended = got.value() == 0;
+      if (Result<void> fed = parser.Feed(std::string_view(buffer.get(), got.value()), ended); !fed) {
+        return fed.error();
+      }
+    }
+    return Parsed::kRead;
   }
 
-  xml::StreamParser parser(handler, xml::NameMode::kLocalNamesOnly);
-  // A UTF-8 byte-order mark is left out.
-  const std::size_t mark = static_cast<std::size_t>(text.data() - head.data());
-  if (Result<void> fed = parser.Feed(std::string_view(head).substr(mark), ended); !fed) return fed;
-  while (!ended && !parser.done()) {
-    Result<std::size_t> got = reader.Read(piece.get(), kSheetPieceSize);
-    if (!got) return std::move(got).error();
-    ended = got.value() == 0;
-    if (Result<void> fed = parser.Feed(std::string_view(piece.get(), got.value()), ended); !fed) return fed;
+  // The scanner needs each token whole: what it leaves of a piece moves to
+  // the front of the buffer and the next piece is read in behind it. A token
+  // longer than the buffer (a very long text does not count: it is delivered
+  // as it comes) makes the buffer grow.
+  xml::Scanner<H> scanner(handler);
+  if (start.size() > capacity) {
+    capacity = start.size();
+    buffer = std::make_unique_for_overwrite<char[]>(capacity);
   }
-  return {};
+  std::memcpy(buffer.get(), start.data(), start.size());
+  std::size_t filled = start.size();
+  for (;;) {
+    std::size_t consumed = 0;
+    switch (scanner.Scan(std::string_view(buffer.get(), filled), ended, consumed)) {
+      case xml::ScanStatus::kDone:
+      case xml::ScanStatus::kStopped:
+        return Parsed::kRead;
+      case xml::ScanStatus::kGiveUp:
+        return Parsed::kGaveUp;
+      case xml::ScanStatus::kNeedMore:
+        break;
+    }
+    std::memmove(buffer.get(), buffer.get() + consumed, filled - consumed);
+    filled -= consumed;
+    if (filled == capacity) {
+      std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+      std::memcpy(larger.get(), buffer.get(), filled);
+      buffer = std::move(larger);
+      capacity *= 2;
+    }
+    Result<std::size_t> got = reader.Read(buffer.get() + filled, capacity - filled);
+    if (!got) return std::move(got).error();
+    filled += got.value();
+    ended = got.value() == 0;
+  }
 }
 
 // Collects rows into a SheetRows.
@@ -425,11 +475,20 @@ Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, 
   }
   if (sheet == nullptr) return Error{"sheet " + std::string(sheet_name) + " does not exist"};
 
-  SheetReader reader(workbook, sheet_name, arena, sink);
-  if (Result<void> parsed = ParseSheetPart(workbook, sheet->part, reader); !parsed) {
-    reader.Fail(parsed.error().message);
+  // The scanner reads nearly every sheet; when it gives up, whatever it
+  // delivered is forgotten and expat reads the part from its start.
+  for (bool fast : {true, false}) {
+    SheetReader reader(workbook, sheet_name, arena, sink);
+    Result<Parsed> parsed = ParseSheetPart(workbook, sheet->part, reader, fast);
+    if (parsed && parsed.value() == Parsed::kGaveUp) {
+      arena.Clear();
+      sink.Restart();
+      continue;
+    }
+    if (!parsed) reader.Fail(parsed.error().message);
+    return reader.Finish();
   }
-  return reader.Finish();
+  return {};
 }
 
 Result<SheetRows> ReadSheetRows(Workbook& workbook, std::string_view sheet_name) {

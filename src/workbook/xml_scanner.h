@@ -1,0 +1,493 @@
+// A purpose-built XML scanner for sheet parts, with expat as its reference.
+//
+// Takes a UTF-8 document piece by piece and delivers the same events as the
+// expat parser in local-names-only mode (element starts with attributes,
+// text, element ends) to a handler, several times faster: sheets are a few
+// element names repeated millions of times, and no general parser is needed
+// for them. It accepts only what it has fully checked to be well-formed in
+// the way expat checks it: plain ASCII names, the five predefined entities
+// and character references, comments, an XML declaration at the start. At
+// anything else, well-formed or not (a DOCTYPE, CDATA, processing
+// instructions, names beyond ASCII, every syntax error), it gives up without
+// a word, and the caller reads the part again with expat, which then delivers
+// the events or the exact error message and line. So the scanner never
+// reports an error of its own and never accepts what expat would refuse.
+//
+// Why it is fast: a tag is read in one pass with no copying (attribute values
+// and text are views of the input unless an entity or a carriage return has
+// to be replaced), the handler is called directly (a template, no virtual
+// dispatch), and runs of plain text are found with memchr.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/xml.h"
+
+namespace xml {
+
+// Attributes a tag may have before the scanner leaves it to expat (which
+// checks duplicates among any number).
+inline constexpr std::size_t kScannerMaxAttributes = 64;
+
+enum class ScanStatus {
+  kNeedMore,  // the piece ended inside a token: call again with more input
+  kDone,      // the document ended, well-formed
+  kStopped,   // the handler stopped the reading
+  kGiveUp,    // something the scanner does not take on: use expat instead
+};
+
+template <class H>
+class Scanner {
+ public:
+  explicit Scanner(H& handler) : handler_(handler) {}
+
+  // Scans `input` from its start. Gives back kNeedMore with `consumed` set
+  // to the bytes fully used (the caller keeps the rest, appends more input
+  // and calls again with `last` true once the document has no more).
+  ScanStatus Scan(std::string_view input, bool last, std::size_t& consumed) {
+    const char* const begin = input.data();
+    const char* const end = begin + input.size();
+    const char* p = begin;
+    consumed = 0;
+    for (;;) {
+      if (p == end) {
+        consumed = static_cast<std::size_t>(p - begin);
+        if (!last) return ScanStatus::kNeedMore;
+        // The end of the document: only after the root element has closed.
+        return seen_root_ && names_.empty() ? ScanStatus::kDone : ScanStatus::kGiveUp;
+      }
+      Step step = *p == '<' ? Markup(p, end) : CharacterData(p, end, last);
+      if (step == Step::kNeedMore) {
+        // A token cut off by the end of the input: wait for the rest, or,
+        // at the end of the document, leave the fault to expat.
+        consumed = static_cast<std::size_t>(p - begin);
+        return last ? ScanStatus::kGiveUp : ScanStatus::kNeedMore;
+      }
+      if (step == Step::kGiveUp) return ScanStatus::kGiveUp;
+      at_start_ = false;
+      if (handler_.stopped()) return ScanStatus::kStopped;
+    }
+  }
+
+ private:
+  enum class Step { kOk, kNeedMore, kGiveUp };
+
+  static bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+  static bool IsNameStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+  }
+  static bool IsNameChar(char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  }
+
+  // Reads a name at `p`; false when there is none (or the input ends in it).
+  static bool ReadName(const char*& p, const char* end, std::string_view& name) {
+    const char* start = p;
+    if (p == end || !IsNameStart(*p)) return false;
+    ++p;
+    while (p != end && IsNameChar(*p)) ++p;
+    name = std::string_view(start, static_cast<std::size_t>(p - start));
+    return true;
+  }
+
+  static std::string_view LocalName(std::string_view name) {
+    std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+  }
+
+  // Length of a well-formed UTF-8 sequence for an XML character at `p`
+  // (beyond ASCII), 0 when malformed or not a character XML allows, -1 when
+  // the input ends inside it.
+  static int Utf8Length(const char* p, const char* end) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    const std::size_t left = static_cast<std::size_t>(end - p);
+    if (b[0] >= 0xC2 && b[0] <= 0xDF) {
+      if (left < 2) return -1;
+      return (b[1] & 0xC0) == 0x80 ? 2 : 0;
+    }
+    if (b[0] >= 0xE0 && b[0] <= 0xEF) {
+      if (left < 3) return -1;
+      if ((b[1] & 0xC0) != 0x80 || (b[2] & 0xC0) != 0x80) return 0;
+      const uint32_t code = (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
+      if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) return 0;
+      return 3;
+    }
+    if (b[0] >= 0xF0 && b[0] <= 0xF4) {
+      if (left < 4) return -1;
+      if ((b[1] & 0xC0) != 0x80 || (b[2] & 0xC0) != 0x80 || (b[3] & 0xC0) != 0x80) return 0;
+      const uint32_t code = (b[0] & 0x07u) << 18 | (b[1] & 0x3Fu) << 12 | (b[2] & 0x3Fu) << 6 | (b[3] & 0x3Fu);
+      if (code < 0x10000 || code > 0x10FFFF) return 0;
+      return 4;
+    }
+    return 0;
+  }
+
+  static bool IsXmlChar(uint32_t code) {
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+  }
+
+  static void AppendUtf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+      out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | code >> 6));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | code >> 12));
+      out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | code >> 18));
+      out.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+  }
+
+  // Reads an entity or character reference at `p` (on the '&') into `out`.
+  Step Reference(const char*& p, const char* end, std::string& out) {
+    const char* semicolon = static_cast<const char*>(std::memchr(p, ';', static_cast<std::size_t>(end - p)));
+    if (semicolon == nullptr) return end - p > kLongestReference ? Step::kGiveUp : Step::kNeedMore;
+    const std::string_view body(p + 1, static_cast<std::size_t>(semicolon - p - 1));
+    if (body == "lt") out.push_back('<');
+    else if (body == "gt") out.push_back('>');
+    else if (body == "amp") out.push_back('&');
+    else if (body == "quot") out.push_back('"');
+    else if (body == "apos") out.push_back('\'');
+    else if (body.size() >= 2 && body[0] == '#') {
+      uint32_t code = 0;
+      const bool hex = body[1] == 'x';
+      std::string_view digits = body.substr(hex ? 2 : 1);
+      if (digits.empty() || digits.size() > 8) return Step::kGiveUp;
+      for (char c : digits) {
+        int value;
+        if (c >= '0' && c <= '9') value = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') value = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') value = c - 'A' + 10;
+        else return Step::kGiveUp;
+        code = code * (hex ? 16 : 10) + static_cast<uint32_t>(value);
+      }
+      if (!IsXmlChar(code)) return Step::kGiveUp;
+      AppendUtf8(out, code);
+    } else {
+      return Step::kGiveUp;
+    }
+    p = semicolon + 1;
+    return Step::kOk;
+  }
+
+  // Text up to the next '<', or up to the end of the input when it has none
+  // (then what is certain is delivered and the rest waits for more input).
+  // Outside the root element only white space is allowed, and it is not
+  // delivered.
+  Step CharacterData(const char*& p, const char* end, bool last) {
+    const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+    const bool open = lt == nullptr && !last;  // the text may go on in the next piece
+    if (lt == nullptr) lt = end;
+    if (names_.empty()) {
+      for (const char* q = p; q != lt; ++q) {
+        if (!IsSpace(*q)) return Step::kGiveUp;
+      }
+      // White space before a declaration makes it no longer the start.
+      if (lt != p) at_start_ = false;
+      p = lt;
+      return open ? Step::kNeedMore : Step::kOk;
+    }
+    // Runs of ordinary characters go to the handler as views; references,
+    // carriage returns and "]]>" need a closer look. `run` is where the text
+    // not yet delivered begins; waiting for more input resumes there.
+    const char* run = p;
+    const char* q = p;
+    auto wait = [&]() {
+      if (q != run) handler_.Text(std::string_view(run, static_cast<std::size_t>(q - run)));
+      p = q;
+      return Step::kNeedMore;
+    };
+    while (q != lt) {
+      const unsigned char c = static_cast<unsigned char>(*q);
+      if ((c >= 0x20 && c < 0x80 && c != '&' && c != ']') || c == '\n' || c == '\t') {
+        ++q;
+        continue;
+      }
+      if (c == ']') {
+        // "]]>" may not stand in text; a ']' at the end might begin it.
+        if (lt - q < 3) {
+          if (open) return wait();
+        } else if (q[1] == ']' && q[2] == '>') {
+          return Step::kGiveUp;
+        }
+        ++q;
+        continue;
+      }
+      if (c >= 0x80) {
+        int length = Utf8Length(q, lt);
+        if (length == 0) return Step::kGiveUp;
+        if (length < 0) return open ? wait() : Step::kGiveUp;
+        q += length;
+        continue;
+      }
+      if (c == '&') {
+        scratch_.clear();
+        const char* after = q;
+        Step step = Reference(after, lt, scratch_);
+        if (step == Step::kNeedMore && open) return wait();
+        if (step != Step::kOk) return Step::kGiveUp;
+        if (q != run) handler_.Text(std::string_view(run, static_cast<std::size_t>(q - run)));
+        handler_.Text(scratch_);
+        q = after;
+        run = q;
+        continue;
+      }
+      if (c == '\r') {
+        // Line ends become a single line feed, as XML requires.
+        if (q + 1 == lt && open) return wait();
+        if (q != run) handler_.Text(std::string_view(run, static_cast<std::size_t>(q - run)));
+        handler_.Text("\n");
+        q += (q + 1 != lt && q[1] == '\n') ? 2 : 1;
+        run = q;
+        continue;
+      }
+      return Step::kGiveUp;  // a control character
+    }
+    if (open) return wait();
+    if (run != q) handler_.Text(std::string_view(run, static_cast<std::size_t>(q - run)));
+    p = lt;
+    return Step::kOk;
+  }
+
+  Step Markup(const char*& p, const char* end) {
+    if (end - p < 2) return Step::kNeedMore;
+    if (p[1] == '/') return EndTag(p, end);
+    if (p[1] == '!') return Comment(p, end);
+    if (p[1] == '?') return Declaration(p, end);
+    return StartTag(p, end);
+  }
+
+  Step EndTag(const char*& p, const char* end) {
+    const char* q = p + 2;
+    std::string_view name;
+    if (!ReadName(q, end, name)) return q == end ? Step::kNeedMore : Step::kGiveUp;
+    if (q == end) return Step::kNeedMore;
+    while (q != end && IsSpace(*q)) ++q;
+    if (q == end) return Step::kNeedMore;
+    if (*q != '>' || names_.empty()) return Step::kGiveUp;
+    const std::size_t length = name_lengths_.back();
+    if (std::string_view(names_).substr(names_.size() - length) != name) return Step::kGiveUp;
+    names_.resize(names_.size() - length);
+    name_lengths_.pop_back();
+    p = q + 1;
+    handler_.EndElement(Name{{}, LocalName(name)});
+    return Step::kOk;
+  }
+
+  Step Comment(const char*& p, const char* end) {
+    if (end - p < 4) return Step::kNeedMore;
+    if (p[2] != '-' || p[3] != '-') return Step::kGiveUp;  // DOCTYPE, CDATA and the rest
+    const char* q = p + 4;
+    for (;;) {
+      if (end - q < 3) return Step::kNeedMore;
+      if (q[0] == '-' && q[1] == '-') {
+        if (q[2] != '>') return Step::kGiveUp;
+        p = q + 3;
+        return Step::kOk;
+      }
+      const unsigned char c = static_cast<unsigned char>(*q);
+      if (c >= 0x80) {
+        int length = Utf8Length(q, end);
+        if (length == 0) return Step::kGiveUp;
+        if (length < 0) return Step::kNeedMore;
+        q += length;
+      } else {
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return Step::kGiveUp;
+        ++q;
+      }
+    }
+  }
+
+  // Only the XML declaration, and only at the very start, in its common
+  // forms: version 1.0, an encoding name, standalone yes or no.
+  Step Declaration(const char*& p, const char* end) {
+    if (!at_start_) return Step::kGiveUp;
+    const char* close = nullptr;
+    for (const char* q = p + 2; q + 1 < end; ++q) {
+      if (q[0] == '?' && q[1] == '>') {
+        close = q;
+        break;
+      }
+      if (q - p > kLongestDeclaration) return Step::kGiveUp;
+    }
+    if (close == nullptr) return end - p > kLongestDeclaration ? Step::kGiveUp : Step::kNeedMore;
+    const char* q = p + 2;
+    std::string_view target;
+    if (!ReadName(q, close, target) || target != "xml") return Step::kGiveUp;
+    static constexpr std::string_view kPseudoAttributes[] = {"version", "encoding", "standalone"};
+    std::size_t next = 0;
+    for (;;) {
+      const char* before = q;
+      while (q != close && IsSpace(*q)) ++q;
+      if (q == close) break;
+      if (q == before) return Step::kGiveUp;
+      std::string_view name;
+      if (!ReadName(q, close, name)) return Step::kGiveUp;
+      while (next < 3 && kPseudoAttributes[next] != name) {
+        if (next == 0) return Step::kGiveUp;  // version comes first and must be there
+        ++next;
+      }
+      if (next == 3) return Step::kGiveUp;
+      while (q != close && IsSpace(*q)) ++q;
+      if (q == close || *q != '=') return Step::kGiveUp;
+      ++q;
+      while (q != close && IsSpace(*q)) ++q;
+      if (q == close || (*q != '"' && *q != '\'')) return Step::kGiveUp;
+      const char quote = *q++;
+      const char* value_start = q;
+      while (q != close && *q != quote) ++q;
+      if (q == close) return Step::kGiveUp;
+      const std::string_view value(value_start, static_cast<std::size_t>(q - value_start));
+      ++q;
+      bool good;
+      if (next == 0) {
+        good = value == "1.0";
+      } else if (next == 1) {
+        good = !value.empty() && ((value[0] >= 'a' && value[0] <= 'z') || (value[0] >= 'A' && value[0] <= 'Z'));
+        for (char c : value.substr(good ? 1 : 0)) {
+          good = good && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '.' || c == '_' || c == '-');
+        }
+      } else {
+        good = value == "yes" || value == "no";
+      }
+      if (!good) return Step::kGiveUp;
+      ++next;
+    }
+    if (next == 0) return Step::kGiveUp;
+    p = close + 2;
+    return Step::kOk;
+  }
+
+  // An attribute value between its quotes: a view of the input, or a copy
+  // with references replaced and white space normalised as XML requires.
+  Step AttributeValue(const char*& q, const char* end, char quote, std::size_t index, std::string_view& value) {
+    const char* start = q;
+    bool plain = true;
+    for (;;) {
+      if (q == end) return Step::kNeedMore;
+      const unsigned char c = static_cast<unsigned char>(*q);
+      if (c == static_cast<unsigned char>(quote)) break;
+      if (c == '<') return Step::kGiveUp;
+      if (c >= 0x80) {
+        int length = Utf8Length(q, end);
+        if (length == 0) return Step::kGiveUp;
+        if (length < 0) return Step::kNeedMore;
+        q += length;
+        continue;
+      }
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return Step::kGiveUp;
+      if (c == '&' || c < 0x20) plain = false;
+      ++q;
+    }
+    if (plain) {
+      value = std::string_view(start, static_cast<std::size_t>(q - start));
+      ++q;
+      return Step::kOk;
+    }
+    std::string& copy = value_copies_[index];
+    copy.clear();
+    for (const char* r = start; r != q;) {
+      if (*r == '&') {
+        Step step = Reference(r, q, copy);
+        if (step != Step::kOk) return Step::kGiveUp;
+        continue;
+      }
+      if (*r == '\r') {
+        copy.push_back(' ');
+        r += (r + 1 != q && r[1] == '\n') ? 2 : 1;
+        continue;
+      }
+      copy.push_back(*r == '\t' || *r == '\n' ? ' ' : *r);
+      ++r;
+    }
+    value = copy;
+    ++q;
+    return Step::kOk;
+  }
+
+  Step StartTag(const char*& p, const char* end) {
+    if (seen_root_ && names_.empty()) return Step::kGiveUp;  // a second root
+    const char* q = p + 1;
+    std::string_view name;
+    if (!ReadName(q, end, name)) return q == end ? Step::kNeedMore : Step::kGiveUp;
+    attributes_.clear();
+    for (;;) {
+      const char* before = q;
+      while (q != end && IsSpace(*q)) ++q;
+      if (q == end) return Step::kNeedMore;
+      if (*q == '>' || *q == '/') break;
+      if (q == before) return Step::kGiveUp;  // attributes need white space before them
+      std::string_view attribute_name;
+      if (!ReadName(q, end, attribute_name)) return q == end ? Step::kNeedMore : Step::kGiveUp;
+      while (q != end && IsSpace(*q)) ++q;
+      if (q == end) return Step::kNeedMore;
+      if (*q != '=') return Step::kGiveUp;
+      ++q;
+      while (q != end && IsSpace(*q)) ++q;
+      if (q == end) return Step::kNeedMore;
+      if (*q != '"' && *q != '\'') return Step::kGiveUp;
+      const char quote = *q++;
+      if (attributes_.size() == kScannerMaxAttributes) return Step::kGiveUp;
+      for (const Attribute& other : attributes_) {
+        if (other.name.local == attribute_name) return Step::kGiveUp;  // a duplicate
+      }
+      std::string_view value;
+      Step step = AttributeValue(q, end, quote, attributes_.size(), value);
+      if (step != Step::kOk) return step;
+      // The full name is kept for the duplicate check; the handler gets the
+      // local name once the tag is complete.
+      attributes_.push_back(Attribute{Name{{}, attribute_name}, value});
+    }
+    bool empty = false;
+    if (*q == '/') {
+      if (end - q < 2) return Step::kNeedMore;
+      if (q[1] != '>') return Step::kGiveUp;
+      empty = true;
+      q += 2;
+    } else {
+      ++q;
+    }
+    p = q;
+    seen_root_ = true;
+    for (Attribute& attribute : attributes_) attribute.name.local = LocalName(attribute.name.local);
+    const Name element{{}, LocalName(name)};
+    handler_.StartElement(element, attributes_);
+    if (empty) {
+      if (!handler_.stopped()) handler_.EndElement(element);
+    } else {
+      names_.append(name);
+      name_lengths_.push_back(name.size());
+    }
+    return Step::kOk;
+  }
+
+  // No reference or declaration in a sheet is longer than these; beyond
+  // them the scanner leaves the document to expat.
+  static constexpr std::ptrdiff_t kLongestReference = 16;
+  static constexpr std::ptrdiff_t kLongestDeclaration = 256;
+
+  H& handler_;
+  bool at_start_ = true;
+  bool seen_root_ = false;
+  // The open elements' full names, joined, and their lengths.
+  std::string names_;
+  std::vector<std::size_t> name_lengths_;
+  std::vector<Attribute> attributes_;
+  std::string value_copies_[kScannerMaxAttributes];
+  std::string scratch_;
+};
+
+}  // namespace xml

@@ -1,0 +1,162 @@
+#include "workbook/xml_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Writes every event down in one text, consecutive texts joined, so that two
+// parsers that split text differently compare equal.
+class Recorder : public xml::Handler {
+ public:
+  explicit Recorder(std::string stop_at = "") : stop_at_(std::move(stop_at)) {}
+  void StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) override {
+    Flush();
+    log_ += "<" + std::string(name.local);
+    for (const auto& a : attributes) log_ += " " + std::string(a.name.local) + "=[" + std::string(a.value) + "]";
+    log_ += ">";
+  }
+  void EndElement(const xml::Name& name) override {
+    Flush();
+    log_ += "</" + std::string(name.local) + ">";
+    if (name.local == stop_at_) Stop();
+  }
+  void Text(std::string_view text) override { text_ += text; }
+  std::string log() {
+    Flush();
+    return log_;
+  }
+
+ private:
+  void Flush() {
+    if (!text_.empty()) log_ += "{" + text_ + "}";
+    text_.clear();
+  }
+  std::string stop_at_;
+  std::string log_;
+  std::string text_;
+};
+
+struct Outcome {
+  bool gave_up = false;  // scanner only
+  bool failed = false;   // expat only
+  std::string log;
+};
+
+Outcome Expat(const std::string& document) {
+  Recorder recorder("sheetData");
+  Result<void> parsed = xml::Parse(document, recorder, xml::NameMode::kLocalNamesOnly);
+  Outcome outcome;
+  outcome.failed = !parsed.ok();
+  outcome.log = recorder.log();
+  return outcome;
+}
+
+// Feeds the document in pieces of `piece` bytes, keeping what the scanner
+// leaves, as the sheet reader does.
+Outcome Scan(const std::string& document, std::size_t piece) {
+  Recorder recorder("sheetData");
+  xml::Scanner<Recorder> scanner(recorder);
+  std::string buffer;
+  std::size_t next = 0;
+  Outcome outcome;
+  for (;;) {
+    std::size_t take = std::min(piece, document.size() - next);
+    buffer.append(document, next, take);
+    next += take;
+    std::size_t consumed = 0;
+    xml::ScanStatus status = scanner.Scan(buffer, next == document.size(), consumed);
+    if (status == xml::ScanStatus::kNeedMore) {
+      buffer.erase(0, consumed);
+      continue;
+    }
+    outcome.gave_up = status == xml::ScanStatus::kGiveUp;
+    outcome.log = recorder.log();
+    return outcome;
+  }
+}
+
+const std::vector<std::string> kAccepted = {
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"urn:x\" "
+    "xmlns:r=\"urn:r\"><sheetData><row r=\"1\" spans=\"1:3\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" "
+    "s=\"2\"><v>1.5</v></c></row></sheetData><more/></worksheet>",
+    "<x:worksheet xmlns:x='urn:x'><x:sheetData><x:row><x:c t='inlineStr'><x:is><x:t xml:space='preserve'> a &amp; "
+    "&lt;b&gt; &quot;&apos; &#65;&#x42;&#x1F600; </x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>",
+    "<w><!-- a comment --><sheetData><row><c><v>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80</v></c></row></sheetData></w>",
+    "<w><sheetData><row><c><v>line\r\nbreak\rand\n</v></c></row></sheetData></w>",
+    "<w a = \"x&#9;y\tz\r\nq&amp;\" ><sheetData  ><row\n r=\"2\"/><row r=\"3\" ></row ></sheetData></w>",
+    "<w><sheetData/></w>",
+    "<w/>",
+    "  <w>text ]] > ] &gt;</w>  <!-- after -->  ",
+    "<?xml version='1.0'?><w><a.b-c_d:e>1</a.b-c_d:e></w>",
+    "<w><sheetData></sheetData><after>&bad; <unclosed></w>",
+};
+
+const std::vector<std::string> kRefusedOrLeftToExpat = {
+    "",
+    "   ",
+    "<w>",
+    "<w></x>",
+    "<w><a></w>",
+    "<w a=\"1\" a=\"2\"/>",
+    "<w a=\"1\"b=\"2\"/>",
+    "<w a=1/>",
+    "<w a=\"<\"/>",
+    "<w>&bad;</w>",
+    "<w>&#0;</w>",
+    "<w>&#xD800;</w>",
+    "<w>&#X41;</w>",
+    "<w>a ]]> b</w>",
+    "<w>\x01</w>",
+    "<w>\xC3</w>",
+    "<w>\xED\xA0\x80</w>",
+    "<w>\xEF\xBF\xBE</w>",
+    "<w>\xC0\x80</w>",
+    "<w><!-- a -- b --></w>",
+    "<w><!-- a --->",
+    "<w><![CDATA[x]]></w>",
+    "<!DOCTYPE w><w/>",
+    "<?pi x?><w/>",
+    " <?xml version=\"1.0\"?><w/>",
+    "<?xml version=\"1.1\"?><w/>",
+    "<?xml encoding=\"UTF-8\"?><w/>",
+    "<w/><x/>",
+    "<w/>junk",
+    "text<w/>",
+    "<\xC3\xA9/>",
+    "<1w/>",
+    "< w/>",
+    "<w / >",
+    "<w></w >x",
+};
+
+TEST(XmlScannerTest, AgreesWithExpatPieceByPiece) {
+  for (const std::string& document : kAccepted) {
+    Outcome reference = Expat(document);
+    ASSERT_FALSE(reference.failed) << document;
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, document.size() + 1}) {
+      Outcome scanned = Scan(document, piece);
+      EXPECT_FALSE(scanned.gave_up) << document << " in pieces of " << piece;
+      EXPECT_EQ(scanned.log, reference.log) << document << " in pieces of " << piece;
+    }
+  }
+}
+
+TEST(XmlScannerTest, LeavesEverythingElseToExpat) {
+  for (const std::string& document : kRefusedOrLeftToExpat) {
+    Outcome reference = Expat(document);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, document.size() + 1}) {
+      Outcome scanned = Scan(document, piece);
+      // Whatever it accepts must be what expat delivers; here it gives up.
+      EXPECT_TRUE(scanned.gave_up) << document << " in pieces of " << piece;
+      if (!scanned.gave_up) {
+        EXPECT_FALSE(reference.failed) << document;
+        EXPECT_EQ(scanned.log, reference.log) << document;
+      }
+    }
+  }
+}
+
+}  // namespace
