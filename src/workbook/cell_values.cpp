@@ -164,8 +164,7 @@ CellTextResult CellText(const RawCell& cell, const CellContext& context, CellScr
     }
   } else {
     kind = CellKind::kNumber;
-    scratch.text = RenderStoredNumber(cell.value);
-    text = scratch.text;
+    text = RenderStoredNumber(cell.value, scratch.text);
   }
 
   if (cell.style == 0 || context.formats == nullptr) return {text, from_table};

@@ -115,6 +115,48 @@ std::string GeneralStyle(double value, int digits) {
   return std::string(buffer, static_cast<std::size_t>(length));
 }
 
+namespace {
+
+// True for a plain number written as its own shortest form with at most 15
+// digits: optional minus sign, "0" or digits without a leading zero, and
+// optionally a point and digits not ending in 0. A decimal of at most 15
+// significant digits reads back from the nearest double unchanged, and no
+// shorter text reads as that double, so such a text shows as it is.
+bool IsShownAsStored(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  if (i < n && text[i] == '-') ++i;
+  if (i == n || !IsDigit(text[i])) return false;
+  if (text[i] == '0') {
+    ++i;
+  } else {
+    while (i < n && IsDigit(text[i])) ++i;
+  }
+  std::size_t count = i;
+  if (i < n) {
+    if (text[i] != '.' || i + 1 == n || text[n - 1] == '0') return false;
+    for (++i; i < n; ++i) {
+      if (!IsDigit(text[i])) return false;
+    }
+    count = n - 1;
+  }
+  return count <= static_cast<std::size_t>(kShownDigits);
+}
+
+}  // namespace
+
+std::string_view RenderStoredNumber(std::string_view stored, std::string& scratch) {
+  if (IsShownAsStored(stored)) return stored;
+  std::optional<double> value = ParseNumber(stored);
+  if (!value) return stored;
+  if (PlainDigitCount(*value) <= kShownDigits) {
+    scratch = ShortestPlain(*value);
+  } else {
+    scratch = GeneralStyle(*value, kShownDigits);
+  }
+  return scratch;
+}
+
 std::string RenderStoredNumber(std::string_view stored) {
   std::optional<double> value = ParseNumber(stored);
   if (!value) return std::string(stored);

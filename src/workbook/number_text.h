@@ -46,4 +46,10 @@ std::string GeneralStyle(double value, int digits);
 // no number comes back unchanged.
 std::string RenderStoredNumber(std::string_view stored);
 
+// The same, writing into `scratch` only when the text changes: gives back
+// `stored` itself when it is no number or already the text it shows (a plain
+// number in its shortest form with at most 15 digits, as nearly every stored
+// number is), else a view of `scratch`.
+std::string_view RenderStoredNumber(std::string_view stored, std::string& scratch);
+
 }  // namespace workbook

@@ -19,6 +19,7 @@
 // dispatch), and runs of plain text are found with memchr.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -77,13 +78,25 @@ class Scanner {
  private:
   enum class Step { kOk, kNeedMore, kGiveUp };
 
-  static bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-  static bool IsNameStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-  }
-  static bool IsNameChar(char c) {
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-  }
+  // Byte classes, looked up once per byte in the hot loops.
+  enum : uint8_t { kSpace = 1, kNameStart = 2, kNameChar = 4, kPlainValue = 8 };
+  static constexpr std::array<uint8_t, 256> kClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+      uint8_t bits = 0;
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') bits |= kSpace;
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':') bits |= kNameStart | kNameChar;
+      if ((c >= '0' && c <= '9') || c == '-' || c == '.') bits |= kNameChar;
+      // Bytes an attribute value may hold as they are.
+      if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '"' && c != '\'') bits |= kPlainValue;
+      classes[static_cast<std::size_t>(c)] = bits;
+    }
+    return classes;
+  }();
+  static uint8_t Class(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+  static bool IsSpace(char c) { return (Class(c) & kSpace) != 0; }
+  static bool IsNameStart(char c) { return (Class(c) & kNameStart) != 0; }
+  static bool IsNameChar(char c) { return (Class(c) & kNameChar) != 0; }
 
   // Reads a name at `p`; false when there is none (or the input ends in it).
   static bool ReadName(const char*& p, const char* end, std::string_view& name) {
@@ -375,6 +388,13 @@ class Scanner {
   // with references replaced and white space normalised as XML requires.
   Step AttributeValue(const char*& q, const char* end, char quote, std::size_t index, std::string_view& value) {
     const char* start = q;
+    // The common value: plain characters up to the closing quote.
+    while (q != end && (Class(*q) & kPlainValue) != 0) ++q;
+    if (q != end && *q == quote) {
+      value = std::string_view(start, static_cast<std::size_t>(q - start));
+      ++q;
+      return Step::kOk;
+    }
     bool plain = true;
     for (;;) {
       if (q == end) return Step::kNeedMore;

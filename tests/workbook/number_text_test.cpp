@@ -26,6 +26,14 @@ TEST(RenderStoredNumberTest, ShowsShortestTextUpToFifteenDigits) {
       {"1E-15", "1E-15"},
       {"0.00000000000001", "0.00000000000001"},
       {"0.1234567890123456", "0.123456789012346"},
+      {"0", "0"},
+      {"-0", "-0"},
+      {"007", "7"},
+      {"-0.50", "-0.5"},
+      {"10.0", "10"},
+      {"0.12345678901234", "0.12345678901234"},
+      {"12345678901234.5", "12345678901234.5"},
+      {"-12345678901234.5", "-12345678901234.5"},
       {"1e300", "1E+300"},
       {"1e-400", "0"},
       // Not numbers: passed on unchanged.
@@ -44,7 +52,11 @@ TEST(RenderStoredNumberTest, ShowsShortestTextUpToFifteenDigits) {
       {"1e400", "1e400"},
       {"#DIV/0!", "#DIV/0!"},
   };
-  for (const Case& c : cases) EXPECT_EQ(workbook::RenderStoredNumber(c.stored), c.shown) << c.stored;
+  std::string scratch;
+  for (const Case& c : cases) {
+    EXPECT_EQ(workbook::RenderStoredNumber(c.stored), c.shown) << c.stored;
+    EXPECT_EQ(workbook::RenderStoredNumber(c.stored, scratch), c.shown) << c.stored;
+  }
 }
 
 TEST(NumberTextTest, DigitCountAndGeneralStyle) {
