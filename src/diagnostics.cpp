@@ -1,7 +1,10 @@
 #include "diagnostics.h"
 
+#include <algorithm>
 #include <charconv>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -9,6 +12,17 @@ namespace {
 std::mutex log_mutex;
 std::function<void()> abort_cleanup;
 std::vector<const char*> trace_frames;
+
+// Room freed when memory runs out, for the few allocations of the abnormal end.
+constexpr std::size_t kMemoryReserve = std::size_t{4} << 20;
+char* memory_reserve = nullptr;
+
+void OnOutOfMemory() {
+  delete[] memory_reserve;
+  memory_reserve = nullptr;
+  std::set_new_handler(nullptr);
+  AbortRun("out of memory");
+}
 
 void AppendPadded(std::string& out, int64_t value, int width) {
   char digits[24];
@@ -92,6 +106,14 @@ void AbortRun(std::string_view message) {
     platform::WriteStandardError(text);
   }
   platform::ExitProcess(2);
+}
+
+void EndRunWhenMemoryRunsOut() {
+  if (memory_reserve == nullptr) memory_reserve = new char[kMemoryReserve];
+  // Touch the reserve so that it is really there when it is needed.
+  std::fill(memory_reserve, memory_reserve + kMemoryReserve, '\0');
+  trace_frames.reserve(16);
+  std::set_new_handler(OnOutOfMemory);
 }
 
 TraceScope::TraceScope(const char* what) { trace_frames.push_back(what); }

@@ -52,6 +52,11 @@ void SetAbortCleanup(std::function<void()> cleanup);
 // Ends the run abnormally with `message`; never returns.
 [[noreturn]] void AbortRun(std::string_view message);
 
+// Makes a failed allocation end the run through AbortRun with "out of
+// memory" instead of terminating the process: a reserve kept from the start
+// is freed first, so that writing the message has room.
+void EndRunWhenMemoryRunsOut();
+
 // Marks a stage of the run or an operation within it for the trace of an
 // abnormal end, for as long as the scope lives. `what` must outlive it.
 class TraceScope {

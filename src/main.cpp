@@ -90,6 +90,8 @@ int Run(int argc, char** argv) {
       AbortRun(read.error().message);
     }
   }
+  // The records view only the texts and the shared strings from here on.
+  workbook.ReleasePackage();
 
   stage.reset();
   stage.emplace("stage: mapping and folding");
@@ -119,4 +121,7 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  EndRunWhenMemoryRunsOut();
+  return Run(argc, argv);
+}

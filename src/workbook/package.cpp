@@ -214,6 +214,12 @@ std::shared_ptr<const std::string> Workbook::FindPart(std::string_view name) con
   return std::make_shared<const std::string>(data ? std::move(data).value() : std::string());
 }
 
+void Workbook::ReleasePackage() {
+  std::string().swap(archive_);
+  members_.clear();
+  parts_.clear();
+}
+
 Result<zip::MemberReader> Workbook::OpenPart(std::string_view name) const {
   auto member = members_.find(name);
   if (member == members_.end()) return Error{"zip: no member " + std::string(name)};

@@ -54,6 +54,10 @@ class Workbook {
   // Reads the member of that exact name piece by piece, without keeping it.
   Result<zip::MemberReader> OpenPart(std::string_view name) const;
 
+  // Frees the file's bytes and the members kept from opening; the sheet list,
+  // the styles and the shared strings stay. No part can be read afterwards.
+  void ReleasePackage();
+
   // Loads the shared-string table and parses the content-types part, once.
   // Errors: the XML or root message of either part.
   Result<void> LoadSharedParts();

@@ -1,62 +1,26 @@
 // Runs the built tool on small workbooks and checks the exact output file,
 // the log lines, the abnormal ends and the exit status.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "support/run_tool.h"
 #include "support/workbook_builder.h"
 
 namespace {
 
 using testing_support::InlineRow;
 using testing_support::ReadFile;
+using testing_support::RunResult;
+using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::WorkbookBuilder;
 
 const std::string kHeader =
     "Type,MinYear,MaxYear,AllYears,Make,Model,engine_type,brand,part_num,product_no_prefix,part_description,"
     "notes,app_type,app_number,engine_size,engine_type2,engine_intake,carb_exemption,aaia,carb_eo_number\n";
-
-struct RunResult {
-  int status = -1;
-  std::string err;  // with the time stamps of log lines replaced by "T "
-  std::string out;
-};
-
-RunResult RunTool(const std::vector<std::string>& args, const TempDir& dir) {
-  std::string err_path = (dir.path() / "stderr.txt").string();
-  std::string out_path = (dir.path() / "stdout.txt").string();
-  pid_t child = fork();
-  if (child == 0) {
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, 2);
-    dup2(out, 1);
-    std::vector<char*> argv;
-    std::string binary = YEARLOOM_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  RunResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.err = std::regex_replace(ReadFile(err_path), std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )",
-                                                                 std::regex::multiline), "T ");
-  result.out = ReadFile(out_path);
-  return result;
-}
 
 // One data row: type, year, make, model, part number, description, notes,
 // app type, engine size, and column R.
@@ -188,6 +152,9 @@ TEST(RunTest, WriteFailureEndsAfterTheFileWasOpened) {
 }  // namespace
 
 namespace {
+
+using testing_support::RunResult;
+using testing_support::RunTool;
 
 // Workbooks saved by real programs, each with the CSV it must give.
 TEST(RunTest, ConvertsWorkbooksSavedByOfficePrograms) {

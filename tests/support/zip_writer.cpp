@@ -15,6 +15,10 @@ void Put32(std::string& out, uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
 }
+void Set16(std::string& out, std::size_t at, uint32_t v) {
+  out[at] = static_cast<char>(v & 0xFF);
+  out[at + 1] = static_cast<char>(v >> 8 & 0xFF);
+}
 void Put64(std::string& out, uint64_t v) {
   Put32(out, static_cast<uint32_t>(v));
   Put32(out, static_cast<uint32_t>(v >> 32));
@@ -35,6 +39,7 @@ std::string Deflate(const std::string& data) {
 std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipOptions& options) {
   std::string out = options.prefix;
   std::string directory;
+  std::vector<std::string> records;  // each entry's directory record, name last
   for (const ZipEntry& e : entries) {
     std::string compressed =
         e.raw_compressed ? *e.raw_compressed : (e.method == 8 ? Deflate(e.data) : e.data);
@@ -67,6 +72,7 @@ std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipOptions& opt
     out += e.name;
     out += compressed;
 
+    const std::size_t record_start = directory.size();
     Put32(directory, 0x02014b50);
     Put16(directory, options.zip64 ? 45 : 20);
     Put16(directory, options.zip64 ? 45 : 20);
@@ -86,6 +92,17 @@ std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipOptions& opt
     Put32(directory, small_offset);
     directory += e.name;
     directory += extra;
+    records.push_back(directory.substr(record_start));
+  }
+  std::size_t count = entries.size();
+  for (const auto& [index, alias] : options.aliases) {
+    // The same record under another name: offsets and sizes stay.
+    std::string record = records.at(index);
+    const std::string& name = entries.at(index).name;
+    record.replace(46, name.size(), alias);
+    Set16(record, 28, static_cast<uint32_t>(alias.size()));
+    directory += record;
+    ++count;
   }
   uint64_t directory_offset = out.size();
   out += directory;
@@ -97,8 +114,8 @@ std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipOptions& opt
     Put16(out, 45);
     Put32(out, 0);
     Put32(out, 0);
-    Put64(out, entries.size());
-    Put64(out, entries.size());
+    Put64(out, count);
+    Put64(out, count);
     Put64(out, directory.size());
     Put64(out, directory_offset);
     Put32(out, 0x07064b50);
@@ -109,8 +126,8 @@ std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipOptions& opt
   Put32(out, 0x06054b50);
   Put16(out, 0);
   Put16(out, 0);
-  Put16(out, options.zip64 ? 0xFFFF : static_cast<uint32_t>(entries.size()));
-  Put16(out, options.zip64 ? 0xFFFF : static_cast<uint32_t>(entries.size()));
+  Put16(out, options.zip64 ? 0xFFFF : static_cast<uint32_t>(count));
+  Put16(out, options.zip64 ? 0xFFFF : static_cast<uint32_t>(count));
   Put32(out, options.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(directory.size()));
   Put32(out, options.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(directory_offset));
   Put16(out, 0);

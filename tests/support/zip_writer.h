@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -28,6 +29,8 @@ inline ZipEntry MakeEntry(std::string name, std::string data, uint16_t method = 
 struct ZipOptions {
   bool zip64 = false;  // write ZIP64 records and extra fields
   std::string prefix;  // bytes before the first local header
+  // Extra directory entries, each naming the data of the entry at an index.
+  std::vector<std::pair<std::size_t, std::string>> aliases;
 };
 
 std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipOptions& options = {});

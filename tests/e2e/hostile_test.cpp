@@ -1,0 +1,177 @@
+// Hostile and damaged workbooks through the whole tool: each ends as the rules
+// say, and the memory it takes stays within a bound that follows what the
+// workbook really holds, whatever it declares.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_tool.h"
+#include "support/workbook_builder.h"
+
+namespace {
+
+using testing_support::BuildZip;
+using testing_support::InlineRow;
+using testing_support::MakeEntry;
+using testing_support::ReadFile;
+using testing_support::RunLimits;
+using testing_support::RunResult;
+using testing_support::RunTool;
+using testing_support::TempDir;
+using testing_support::WorkbookBuilder;
+using testing_support::ZipEntry;
+
+// Sanitizers reserve far more address space than they use and make resident
+// memory larger; the resource checks only mean something without them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr int64_t kMiB = 1024;  // in the KiB of ru_maxrss
+// What the tool takes with nothing to read: the code, the libraries, the
+// reserve for running out of memory, buffers.
+constexpr int64_t kBaseKib = 48 * kMiB;
+
+void ExpectPeakBelow(const RunResult& run, int64_t kib) {
+  if (kSanitized) return;
+  EXPECT_LT(run.max_rss_kib, kib);
+}
+
+const std::string kHeader =
+    "Type,MinYear,MaxYear,AllYears,Make,Model,engine_type,brand,part_num,product_no_prefix,part_description,"
+    "notes,app_type,app_number,engine_size,engine_type2,engine_intake,carb_exemption,aaia,carb_eo_number\n";
+
+std::vector<ZipEntry> Entries(const WorkbookBuilder& builder) {
+  std::vector<ZipEntry> entries;
+  for (const auto& [name, content] : builder.Parts()) entries.push_back(MakeEntry(name, content));
+  return entries;
+}
+
+TEST(HostileTest, MembersNobodyNeedsAreCheckedInBoundedMemory) {
+  TempDir dir;
+  std::string in, bad;
+  {
+    // 400 MiB of zeros in a member of under 1 MiB: a thousandfold inflation.
+    // (Built in a scope of its own: the child starts as a copy of this
+    // process, and its peak memory would count these bytes.)
+    std::vector<ZipEntry> entries =
+        Entries(WorkbookBuilder().Sheet("S", InlineRow(1, {"h"}) + InlineRow(2, {"T", "2001"})));
+    testing_support::ZipEntry bomb = MakeEntry("xl/media/bomb.bin", "");
+    bomb.raw_compressed = testing_support::Deflate(std::string(400u << 20, '\0'));
+    bomb.declared_size = 400u << 20;
+    bomb.crc = 0x432befad;  // CRC-32 of 400 MiB of zeros
+    entries.push_back(bomb);
+    in = dir.Write("bomb.xlsx", BuildZip(entries));
+    // The same bomb damaged at its end fails the opening.
+    entries.back().crc = 1;
+    bad = dir.Write("bad.xlsx", BuildZip(entries));
+  }
+  ASSERT_LT(ReadFile(in).size(), std::size_t{1} << 20);
+  RunResult run = RunTool({in, (dir.path() / "out.csv").string()}, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  ExpectPeakBelow(run, kBaseKib);
+
+  run = RunTool({bad, (dir.path() / "out.csv").string()}, dir);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "panic: zip: checksum error\n\n\tstage: input\n\toperation: OpenWorkbook\n");
+}
+
+TEST(HostileTest, OneLargeSharedStringInManyCellsIsNotCopied) {
+  TempDir dir;
+  const std::string big(1u << 20, 'x');
+  std::string sheet = InlineRow(1, {"header"});
+  for (int r = 2; r <= 12001; ++r) {
+    sheet += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" t=\"s\"><v>0</v></c><c r=\"B" +
+             std::to_string(r) + "\"><v>2001</v></c><c r=\"J" + std::to_string(r) + "\" t=\"s\"><v>0</v></c></row>";
+  }
+  std::string in = dir.Write("shared.xlsx", WorkbookBuilder().SharedStrings({"<t>" + big + "</t>"}).Sheet("S", sheet).Build());
+  std::string out = (dir.path() / "out.csv").string();
+  RunResult run = RunTool({in, out}, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "T 12000\n");
+  // One group: its record carries the big text twice (type and notes).
+  EXPECT_TRUE(ReadFile(out) == kHeader + big + ",2001,2001,2001,,,,,,,," + big + ",,,,,,,,\n");
+  ExpectPeakBelow(run, kBaseKib + 16 * kMiB);
+}
+
+TEST(HostileTest, FarCellsAndHugeRowNumbers) {
+  TempDir dir;
+  struct Case {
+    std::string sheet;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {InlineRow(1, {"h"}) + "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>far</t></is></c></row>", 0,
+       "T 1048575\n"},
+      {"<row r=\"1048577\"/>", 2, "panic: invalid row number \"1048577\" in sheet S\n\n\tstage: input\n\toperation: ReadSheetRows\n"},
+      {"<row r=\"" + std::string(5000, '9') + "\"/>", 2,
+       "panic: invalid row number \"" + std::string(5000, '9') + "\" in sheet S\n\n\tstage: input\n\toperation: ReadSheetRows\n"},
+  };
+  for (const Case& c : cases) {
+    std::string in = dir.Write("far.xlsx", WorkbookBuilder().Sheet("S", c.sheet).Build());
+    RunResult run = RunTool({in, (dir.path() / "out.csv").string()}, dir);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    // A million rows without cells cost a few hundred bytes each at most.
+    ExpectPeakBelow(run, kBaseKib + 400 * kMiB);
+  }
+}
+
+TEST(HostileTest, DeepNestingManyMembersAndSharedData) {
+  TempDir dir;
+  // 100,000 nested elements inside a cell.
+  std::string deep = "<row><c t=\"inlineStr\"><is>";
+  for (int i = 0; i < 100000; ++i) deep += "<r>";
+  deep += "<t>deep</t>";
+  for (int i = 0; i < 100000; ++i) deep += "</r>";
+  deep += "</is></c></row>";
+  std::string in = dir.Write("deep.xlsx", WorkbookBuilder().Sheet("S", deep).Build());
+  RunResult run = RunTool({in, (dir.path() / "out.csv").string()}, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+
+  // Thousands of members.
+  std::vector<ZipEntry> entries = Entries(WorkbookBuilder().Sheet("S", InlineRow(1, {"h"})));
+  for (int i = 0; i < 5000; ++i) entries.push_back(MakeEntry("xl/junk/" + std::to_string(i) + ".xml", "<x/>", 0));
+  in = dir.Write("many.xlsx", BuildZip(entries));
+  run = RunTool({in, (dir.path() / "out.csv").string()}, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "T 0\n");
+
+  // Two directory entries sharing one member's data (both are checked).
+  testing_support::ZipOptions options;
+  std::vector<ZipEntry> parts = Entries(WorkbookBuilder().Sheet("S", InlineRow(1, {"h"}) + InlineRow(2, {"T"})));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].name == "xl/worksheets/sheet1.xml") options.aliases.emplace_back(i, "xl/worksheets/copy.xml");
+  }
+  in = dir.Write("overlap.xlsx", BuildZip(parts, options));
+  run = RunTool({in, (dir.path() / "out.csv").string()}, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST(HostileTest, RunningOutOfMemoryEndsWithAMessage) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits do not work under the sanitizers";
+  TempDir dir;
+  // A shared-string part of 300 MiB, inflated whole when the first row is met,
+  // under an address-space limit of 256 MiB.
+  std::vector<ZipEntry> entries = Entries(WorkbookBuilder().Sheet("S", InlineRow(1, {"h"})));
+  entries.push_back(MakeEntry("xl/sharedStrings.xml", "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                                                       "main\"><si><t>" + std::string(300u << 20, 'a') + "</t></si></sst>"));
+  std::string in = dir.Write("big.xlsx", BuildZip(entries));
+  RunLimits limits;
+  limits.address_space_bytes = uint64_t{256} << 20;
+  RunResult run = RunTool({in, (dir.path() / "out.csv").string()}, dir, limits);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "panic: out of memory\n\n\tstage: input\n\toperation: ReadSheetRows\n");
+}
+
+}  // namespace
