@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "workbook/calendar.h"
 #include "workbook/date_languages.h"
 
 namespace workbook {
@@ -28,34 +29,6 @@ constexpr int64_t kRoundUpMilliseconds = 500;
 constexpr double kMaxSerialDays = 1e10;
 // The first year of a Japanese era, written instead of 1 when Gannen applies.
 constexpr std::string_view kGannen = "\xE5\x85\x83";  // U+5143
-
-// Days from 1970-01-01 to a civil date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t year_of_era = year - era * 400;
-  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
-
-struct CivilDate {
-  int64_t year;
-  int month;
-  int day;
-};
-
-CivilDate CivilFromDays(int64_t days) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t day_of_era = days - era * 146097;
-  const int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const int64_t mp = (5 * day_of_year + 2) / 153;
-  const int day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return CivilDate{year_of_era + era * 400 + (month <= 2), month, day};
-}
 
 // An instant as days since 1970-01-01 and nanoseconds into that day.
 struct Instant {
