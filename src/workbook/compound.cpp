@@ -14,6 +14,7 @@ constexpr std::string_view kSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 constexpr std::size_t kHeaderSize = 512;
 constexpr std::size_t kDirectoryEntrySize = 128;
 constexpr std::size_t kHeaderDifatEntries = 109;
+constexpr uint16_t kMiniSectorShift = 6;
 constexpr uint32_t kMaxRegularSector = 0xFFFFFFFA;
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr uint32_t kNoStream = 0xFFFFFFFF;
@@ -42,8 +43,10 @@ class CompoundFile {
     if (U16(bytes_, 0x1C) != 0xFFFE) return false;
     if (!((major == 3 && shift == 9) || (major == 4 && shift == 12))) return false;
     sector_size_ = std::size_t{1} << shift;
-    mini_sector_size_ = std::size_t{1} << U16(bytes_, 0x20);
-    if (mini_sector_size_ != 64) return false;
+    // Mini sectors are always 64 bytes (a shift of 6); any other shift is a
+    // damaged header, and must not reach a shift operation.
+    if (U16(bytes_, 0x20) != kMiniSectorShift) return false;
+    mini_sector_size_ = std::size_t{1} << kMiniSectorShift;
     sector_count_ = (bytes_.size() - kHeaderSize + sector_size_ - 1) / sector_size_;
     mini_cutoff_ = U32(bytes_, 0x38);
 

@@ -1,6 +1,8 @@
 #include "workbook/package.h"
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 #include "platform/platform.h"
 #include "workbook/compound.h"
@@ -32,6 +34,9 @@ std::string NormalisePartName(std::string name) {
   if (EqualsIgnoringCase(name, kSharedStringsPart)) return std::string(kSharedStringsPart);
   return name;
 }
+
+// What makes two directory entries describe the same data.
+using VerifiedData = std::tuple<uint64_t, uint16_t, uint64_t, uint64_t, uint32_t>;
 
 struct Relationship {
   std::string id;
@@ -205,7 +210,6 @@ std::string CleanPath(std::string_view path, char separator) {
 }
 
 std::shared_ptr<const std::string> Workbook::FindPart(std::string_view name) const {
-  if (auto kept = parts_.find(name); kept != parts_.end()) return kept->second;
   auto member = members_.find(name);
   if (member == members_.end()) return nullptr;
   // Every member passed its checks at opening, so inflating it again gives
@@ -217,7 +221,6 @@ std::shared_ptr<const std::string> Workbook::FindPart(std::string_view name) con
 void Workbook::ReleasePackage() {
   std::string().swap(archive_);
   members_.clear();
-  parts_.clear();
 }
 
 Result<zip::MemberReader> Workbook::OpenPart(std::string_view name) const {
@@ -258,6 +261,7 @@ Result<Workbook> OpenWorkbookBytes(std::string bytes) {
 
   Workbook workbook;
   uint64_t total = 0;
+  std::set<VerifiedData> verified;
   for (zip::Member& member : members.value()) {
     // Checked before the member is inflated: the declared sizes bound what a
     // package may claim to hold.
@@ -265,17 +269,17 @@ Result<Workbook> OpenWorkbookBytes(std::string bytes) {
       return Error{"unzip size exceeds the " + std::to_string(kMaxTotalUncompressedSize) + " bytes limit"};
     }
     total += member.uncompressed_size;
-    std::string name = NormalisePartName(member.name);
-    workbook.parts_.erase(name);
-    if (member.uncompressed_size <= kKeptMemberSize) {
-      Result<std::string> data = zip::Extract(bytes, member);
-      if (!data) return std::move(data).error();
-      workbook.parts_.emplace(name, std::make_shared<const std::string>(std::move(data).value()));
-    } else {
+    // Every member is inflated in full and checked, but none is kept: the
+    // parts are inflated again when they are read. Directory entries that
+    // describe the very same data are checked once.
+    const VerifiedData key{member.local_header_offset, member.method, member.compressed_size,
+                           member.uncompressed_size, member.crc32};
+    if (verified.insert(key).second) {
       Result<zip::MemberReader> reader = zip::MemberReader::Open(bytes, member);
       if (!reader) return std::move(reader).error();
       if (Result<void> checked = reader.value().Verify(); !checked) return checked.error();
     }
+    std::string name = NormalisePartName(member.name);
     workbook.members_.insert_or_assign(std::move(name), std::move(member));
   }
   workbook.archive_ = std::move(bytes);

@@ -26,10 +26,6 @@ namespace workbook {
 
 // The most the declared uncompressed sizes of all members may add up to.
 inline constexpr uint64_t kMaxTotalUncompressedSize = 16777216000;
-// Members up to this size are kept inflated from opening on; larger ones are
-// only checked then, and inflated again when they are needed (a sheet part
-// piece by piece), so that memory follows what the tool really uses.
-inline constexpr uint64_t kKeptMemberSize = uint64_t{1} << 20;
 
 struct SheetEntry {
   std::string name;
@@ -46,16 +42,16 @@ class Workbook {
   // Whether the package has a member of that exact name.
   bool HasPart(std::string_view name) const { return members_.find(name) != members_.end(); }
 
-  // The bytes of the member of that exact name, or nullptr when there is
-  // none: the copy kept from opening, or one inflated now for the caller
-  // alone (a large part is not kept after its use).
+  // The bytes of the member of that exact name, inflated now for the caller
+  // alone, or nullptr when there is none. Members are checked at opening but
+  // not kept, so that memory follows the parts the tool really reads.
   std::shared_ptr<const std::string> FindPart(std::string_view name) const;
 
   // Reads the member of that exact name piece by piece, without keeping it.
   Result<zip::MemberReader> OpenPart(std::string_view name) const;
 
-  // Frees the file's bytes and the members kept from opening; the sheet list,
-  // the styles and the shared strings stay. No part can be read afterwards.
+  // Frees the file's bytes; the sheet list, the styles and the shared strings
+  // stay. No part can be read afterwards.
   void ReleasePackage();
 
   // Loads the shared-string table and parses the content-types part, once.
@@ -72,7 +68,6 @@ class Workbook {
   // The whole file: members are inflated from it when needed.
   std::string archive_;
   std::map<std::string, zip::Member, std::less<>> members_;
-  std::map<std::string, std::shared_ptr<const std::string>, std::less<>> parts_;
   std::vector<SheetEntry> sheets_;
   Styles styles_;
   bool date1904_ = false;

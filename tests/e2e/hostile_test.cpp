@@ -153,9 +153,14 @@ TEST(HostileTest, DeepNestingManyMembersAndSharedData) {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (parts[i].name == "xl/worksheets/sheet1.xml") options.aliases.emplace_back(i, "xl/worksheets/copy.xml");
   }
+  // And a thousand more entries naming one member of 1 MiB: the data is
+  // checked once, and nothing of it is kept.
+  parts.push_back(MakeEntry("xl/media/one.bin", std::string(1u << 20, 'z')));
+  for (int i = 0; i < 1000; ++i) options.aliases.emplace_back(parts.size() - 1, "xl/media/" + std::to_string(i));
   in = dir.Write("overlap.xlsx", BuildZip(parts, options));
   run = RunTool({in, (dir.path() / "out.csv").string()}, dir);
   EXPECT_EQ(run.status, 0) << run.err;
+  ExpectPeakBelow(run, kBaseKib);
 }
 
 TEST(HostileTest, RunningOutOfMemoryEndsWithAMessage) {

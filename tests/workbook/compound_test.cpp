@@ -56,6 +56,12 @@ TEST(CompoundFileTest, EncryptionVersionsDecideTheMessage) {
       {"looping chain",
        BuildCompoundFile({{u"EncryptionInfo", Version(4, 4, std::string(2000, ' '))}}, {0, true}), unsupported},
       {"signature alone", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), unsupported},
+      {"mini sector shift of 64", [] {
+         std::string file = BuildCompoundFile({{u"EncryptionInfo", Version(4, 4, AgileDescription("<e/>"))}});
+         file[0x20] = 64;
+         return file;
+       }(),
+       unsupported},
       {"damaged header", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\x07'), unsupported},
   };
   for (const Case& c : cases) {
