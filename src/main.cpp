@@ -41,14 +41,9 @@ class AppsFromRows : public workbook::RowSink {
       past_header_ = true;
       return;
     }
-    std::array<std::string_view, kRecordColumns> texts{};
-    std::size_t length = 0;
-    for (const workbook::SheetCell& cell : cells) {
-      length = cell.position + std::size_t{1};
-      if (cell.position >= kRecordColumns) break;
-      texts[cell.position] = cell.text;
-    }
-    apps_.push_back(MakeApp(std::span<const std::string_view>(texts.data(), std::min(length, kRecordColumns))));
+    std::array<std::string_view, kRecordColumns> texts;
+    const std::size_t length = workbook::CopyFirstCells(cells, texts);
+    apps_.push_back(MakeApp(std::span<const std::string_view>(texts.data(), length)));
   }
 
   void Restart() override {

@@ -48,12 +48,17 @@ std::size_t SheetRows::RowLength(std::size_t index) const {
   return row.empty() ? 0 : row.back().position + std::size_t{1};
 }
 
-void SheetRows::CopyFirstCells(std::size_t index, std::span<std::string_view> out) const {
+std::size_t CopyFirstCells(std::span<const SheetCell> row, std::span<std::string_view> out) {
   std::fill(out.begin(), out.end(), std::string_view());
-  for (const SheetCell& cell : Row(index)) {
-    if (cell.position >= out.size()) break;
+  for (const SheetCell& cell : row) {
+    if (cell.position >= out.size()) return out.size();
     out[cell.position] = cell.text;
   }
+  return row.empty() ? 0 : row.back().position + std::size_t{1};
+}
+
+void SheetRows::CopyFirstCells(std::size_t index, std::span<std::string_view> out) const {
+  workbook::CopyFirstCells(Row(index), out);
 }
 
 std::vector<std::string> SheetRows::DenseRow(std::size_t index) const {

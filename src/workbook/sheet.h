@@ -47,6 +47,11 @@ class TextArena {
   std::size_t used_ = kChunkSize;
 };
 
+// Writes the texts at the first out.size() positions of a row's list into
+// `out` (empty texts where the row has none) and gives back how many of those
+// positions the row's list reaches.
+std::size_t CopyFirstCells(std::span<const SheetCell> row, std::span<std::string_view> out);
+
 // Receives the rows of a sheet in order as they are read: row 1 first, one
 // call per row, an empty span for a row without kept cells. Cell texts stay
 // valid as long as the arena and the workbook given to the reading.
