@@ -1,0 +1,100 @@
+// The tool's whole reading path for the workbook fuzz targets: open the
+// workbook from bytes, stream its first sheet into records as the run does
+// (every cell text touched on the way), fold the records, then read the same
+// sheet again whole and check that both readings agree.
+//
+// Takes the workbook's bytes; gives back nothing. Errors are the expected
+// outcome for most inputs and end the path quietly; only a crash, a
+// sanitizer report, a hang, runaway memory or two readings that disagree
+// (a trap) count as findings.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "folding/grouping.h"
+#include "folding/records.h"
+#include "workbook/package.h"
+#include "workbook/sheet.h"
+
+namespace fuzzing {
+
+// Cells of a data row that the records use, as in the run: columns A to R.
+inline constexpr std::size_t kRecordColumns = 18;
+
+// Maps rows after the first to records as the run does, and keeps a copy of
+// every row's texts for the comparison with the whole reading.
+class RecordingSink : public workbook::RowSink {
+ public:
+  void Row(std::span<const workbook::SheetCell> cells) override {
+    std::vector<std::string> copy;
+    copy.reserve(cells.size());
+    for (const workbook::SheetCell& cell : cells) copy.emplace_back(cell.text);
+    rows.push_back(std::move(copy));
+    if (!past_header_) {
+      past_header_ = true;
+      return;
+    }
+    std::array<std::string_view, kRecordColumns> texts;
+    const std::size_t length = workbook::CopyFirstCells(cells, texts);
+    apps.push_back(MakeApp(std::span<const std::string_view>(texts.data(), length)));
+  }
+
+  void Restart() override {
+    rows.clear();
+    apps.clear();
+    past_header_ = false;
+  }
+
+  std::vector<std::vector<std::string>> rows;
+  std::deque<Aplikace> apps;
+
+ private:
+  bool past_header_ = false;
+};
+
+inline void RunReadPath(std::string_view bytes) {
+  Result<workbook::Workbook> opened = workbook::OpenWorkbookBytes(std::string(bytes));
+  if (!opened) return;
+  workbook::Workbook& book = opened.value();
+  std::vector<std::string> names = workbook::ListSheets(book);
+  if (names.empty()) return;
+
+  workbook::TextArena texts;
+  RecordingSink sink;
+  Result<void> streamed = workbook::ReadSheetRowsInto(book, names.front(), texts, sink);
+  if (streamed) {
+    std::size_t total = 0;
+    for (const Aplikace2& app : GroupApps(sink.apps)) {
+      for (std::string_view field : Aplikace2Fields(app)) total += field.size();
+    }
+    volatile std::size_t sink_total = total;  // keeps the folding from being optimised away
+    (void)sink_total;
+  }
+
+  // The second reading of the same workbook must deliver the same rows: the
+  // parts loaded once and the members inflated again must not drift.
+  Result<workbook::SheetRows> whole = workbook::ReadSheetRows(book, names.front());
+  if (streamed.ok() != whole.ok()) __builtin_trap();
+  if (!whole) {
+    if (whole.error().message != streamed.error().message) __builtin_trap();
+    return;
+  }
+  const workbook::SheetRows& rows = whole.value();
+  if (rows.size() != sink.rows.size()) __builtin_trap();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::span<const workbook::SheetCell> row = rows.Row(i);
+    if (row.size() != sink.rows[i].size()) __builtin_trap();
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      if (row[k].text != sink.rows[i][k]) __builtin_trap();
+    }
+  }
+}
+
+}  // namespace fuzzing
