@@ -542,3 +542,24 @@ TEST(FormatCodeTest, AnyShortCodeRendersBoundedText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NumberFormatTest, HostileCodesStayBounded) {
+  // A code of 100,000 zero placeholders pads to as many digits, no more.
+  const std::string zeros(100000, '0');
+  const std::string padded = workbook::FormatWithCode("5", workbook::CellKind::kNumber, zeros, false);
+  EXPECT_EQ(padded.size(), zeros.size());
+  EXPECT_EQ(padded.back(), '5');
+  // 100,000 characters of literals and brackets read and render as text.
+  std::string noisy;
+  while (noisy.size() < 100000) noisy += "[Red]\"a\"\\b_)*x";
+  EXPECT_FALSE(workbook::FormatWithCode("1", workbook::CellKind::kNumber, noisy, false).empty());
+  // A fraction whose continued fraction runs long stops at its step limit.
+  const std::string pi = workbook::FormatWithCode("3.14159265358979", workbook::CellKind::kNumber,
+                                                  "# " + std::string(15, '?') + "/" + std::string(15, '?'), false);
+  EXPECT_EQ(pi.substr(0, 2), "3 ");
+  EXPECT_NE(pi.find('/'), std::string::npos);
+}
+
+}  // namespace
