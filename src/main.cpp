@@ -74,8 +74,8 @@ int Run(int argc, char** argv) {
   }();
   std::vector<std::string> sheet_names = workbook::ListSheets(workbook);
   if (sheet_names.empty()) AbortRun("workbook has no sheets");
-  // Reading the sheet's rows and mapping them to records (steps 5 and 6) go
-  // together, row by row; nothing else happens before the whole sheet is in.
+  // Reading the sheet's rows and mapping them to records go together, row by
+  // row; nothing else happens before the whole sheet is in.
   workbook::TextArena texts;
   std::deque<Aplikace> apps;
   {
