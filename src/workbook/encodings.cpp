@@ -1,5 +1,7 @@
 #include "workbook/encodings.h"
 
+#include "workbook/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -21,12 +23,6 @@ constexpr std::size_t kMaxDeclarationBytes = 512;
 
 bool IsAsciiWhiteSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp >= 0xD800 && cp <= 0xDFFF) cp = kReplacementCharacter;  // never produced; kept out of UTF-8 anyway

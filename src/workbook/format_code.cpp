@@ -1,5 +1,7 @@
 #include "workbook/format_code.h"
 
+#include "workbook/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -13,16 +15,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ToUpper(a[i]) != ToUpper(b[i])) return false;
-  }
-  return true;
-}
-
 bool StartsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view prefix) {
-  return text.size() - at >= prefix.size() && EqualsIgnoringCase(text.substr(at, prefix.size()), prefix);
+  return text.size() - at >= prefix.size() && EqualsIgnoringAsciiCase(text.substr(at, prefix.size()), prefix);
 }
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -109,7 +103,7 @@ FormatToken Bracket(std::string_view inside) {
     return token;
   }
   for (std::string_view name : kColorNames) {
-    if (EqualsIgnoringCase(inside, name)) {
+    if (EqualsIgnoringAsciiCase(inside, name)) {
       token.kind = TokenKind::kColor;
       return token;
     }
@@ -128,7 +122,7 @@ FormatToken Bracket(std::string_view inside) {
     break;
   }
   for (std::string_view name : kSwitchNames) {
-    if (EqualsIgnoringCase(inside, name)) {
+    if (EqualsIgnoringAsciiCase(inside, name)) {
       token.kind = TokenKind::kSwitch;
       return token;
     }
@@ -356,7 +350,7 @@ bool IsNumberToken(TokenKind kind) {
 
 const DateLanguage* FindBracketLanguage(std::string_view code) {
   for (std::string_view system : kSystemLanguageCodes) {
-    if (EqualsIgnoringCase(code, system)) return FindDateLanguage(kSystemLanguage);
+    if (EqualsIgnoringAsciiCase(code, system)) return FindDateLanguage(kSystemLanguage);
   }
   if (code.size() > kShortLanguageCode) {
     std::string upper(code);

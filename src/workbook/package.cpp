@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "platform/platform.h"
+#include "workbook/ascii.h"
 #include "workbook/compound.h"
 #include "workbook/ooxml.h"
 #include "workbook/zip.h"
@@ -19,19 +20,12 @@ constexpr std::string_view kCalcChainPart = "xl/calcChain.xml";
 constexpr std::string_view kStylesPart = "xl/styles.xml";
 constexpr std::string_view kThemePart = "xl/theme/theme1.xml";
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 // Backslashes become slashes, and the two parts found by fixed names are
 // found whatever the letter case of their member names.
 std::string NormalisePartName(std::string name) {
   std::replace(name.begin(), name.end(), '\\', '/');
-  if (EqualsIgnoringCase(name, kContentTypesPart)) return std::string(kContentTypesPart);
-  if (EqualsIgnoringCase(name, kSharedStringsPart)) return std::string(kSharedStringsPart);
+  if (EqualsIgnoringAsciiCase(name, kContentTypesPart)) return std::string(kContentTypesPart);
+  if (EqualsIgnoringAsciiCase(name, kSharedStringsPart)) return std::string(kSharedStringsPart);
   return name;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "workbook/ascii.h"
 #include "workbook/cell_values.h"
 #include "workbook/encodings.h"
 #include "workbook/ooxml.h"
@@ -123,13 +124,6 @@ uint32_t ParseReferenceColumn(std::string_view reference) {
 std::size_t CountCharacters(std::string_view utf8) {
   return static_cast<std::size_t>(
       std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(x) == lower(y);
-         });
 }
 
 Result<void> CheckSheetName(std::string_view name) {
@@ -473,7 +467,7 @@ Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, 
   if (Result<void> checked = CheckSheetName(sheet_name); !checked) return checked.error();
   const SheetEntry* sheet = nullptr;
   for (const SheetEntry& entry : workbook.sheets()) {
-    if (!entry.part.empty() && EqualsIgnoringCase(entry.name, sheet_name)) {
+    if (!entry.part.empty() && EqualsIgnoringAsciiCase(entry.name, sheet_name)) {
       sheet = &entry;
       break;
     }

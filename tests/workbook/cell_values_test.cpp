@@ -9,14 +9,10 @@ namespace {
 
 using testing_support::WorkbookBuilder;
 
-// The text of a single cell, read through the whole reader from a workbook
-// with a small shared-string table.
-std::string CellThroughReader(const std::string& cell_xml) {
-  WorkbookBuilder builder;
-  builder.SharedStrings({"<t>zero</t>", "<t>a</t><r><rPr><b/></rPr><t>b</t></r><rPh sb=\"0\" eb=\"1\"><t>ph</t></rPh>",
-                         "<r><t xml:space=\"preserve\"> x </t></r><r><t>_x00</t></r><r><t>41_</t></r>",
-                         "<t>_x005F_x0041_</t>", "<t>_xD800_ok_x000D_</t>", "<t/>"})
-      .Sheet("Sheet1", "<row r=\"1\">" + cell_xml + "<c r=\"A1\"><v>end</v></c></row>");
+// The text of the cell `cell_xml` (in column A of row 1) as the whole reader
+// gives it, from the workbook `builder` holds.
+std::string FirstCell(WorkbookBuilder& builder, const std::string& cell_xml) {
+  builder.Sheet("Sheet1", "<row r=\"1\">" + cell_xml + "<c r=\"A1\"><v>end</v></c></row>");
   auto opened = workbook::OpenWorkbookBytes(builder.Build());
   EXPECT_TRUE(opened.ok());
   auto rows = workbook::ReadSheetRows(opened.value(), "Sheet1");
@@ -26,6 +22,15 @@ std::string CellThroughReader(const std::string& cell_xml) {
   // The second cell names column A again: it is appended after a kept cell
   // and takes column A itself when the first cell was dropped.
   return row.size() == 2 ? row[0] : "<dropped>";
+}
+
+// The text of a single cell from a workbook with a small shared-string table.
+std::string CellThroughReader(const std::string& cell_xml) {
+  WorkbookBuilder builder;
+  builder.SharedStrings({"<t>zero</t>", "<t>a</t><r><rPr><b/></rPr><t>b</t></r><rPh sb=\"0\" eb=\"1\"><t>ph</t></rPh>",
+                         "<r><t xml:space=\"preserve\"> x </t></r><r><t>_x00</t></r><r><t>41_</t></r>",
+                         "<t>_x005F_x0041_</t>", "<t>_xD800_ok_x000D_</t>", "<t/>"});
+  return FirstCell(builder, cell_xml);
 }
 
 TEST(CellTextTest, EachTypeGivesItsText) {
@@ -119,15 +124,8 @@ std::string StyledCell(const std::string& cell_xml) {
       "<cellXfs count=\"9\"><xf/><xf numFmtId=\"4\"/><xf numFmtId=\"14\"/><xf numFmtId=\"22\"/><xf numFmtId=\"2\"/>"
       "<xf numFmtId=\"41\"/><xf numFmtId=\"49\"/><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>";
   WorkbookBuilder builder;
-  builder.SharedStrings({"<t>12</t>"}).Styles(styles).Sheet(
-      "Sheet1", "<row r=\"1\">" + cell_xml + "<c r=\"A1\"><v>end</v></c></row>");
-  auto opened = workbook::OpenWorkbookBytes(builder.Build());
-  EXPECT_TRUE(opened.ok());
-  auto rows = workbook::ReadSheetRows(opened.value(), "Sheet1");
-  EXPECT_TRUE(rows.ok()) << rows.error().message;
-  if (!rows.ok() || rows.value().size() != 1) return "<no row>";
-  std::vector<std::string> row = rows.value().DenseRow(0);
-  return row.size() == 2 ? row[0] : "<dropped>";
+  builder.SharedStrings({"<t>12</t>"}).Styles(styles);
+  return FirstCell(builder, cell_xml);
 }
 
 TEST(CellTextTest, StyledCellsShowThroughTheirFormats) {

@@ -1,0 +1,18 @@
+// ASCII letter case, for the names the workbook format compares without
+// regard to it (part names, sheet names, encoding labels, format keywords).
+// Letters beyond ASCII are compared as they are.
+#pragma once
+
+#include <algorithm>
+#include <string_view>
+
+namespace workbook {
+
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+}  // namespace workbook
