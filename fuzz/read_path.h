@@ -20,13 +20,11 @@
 
 #include "folding/grouping.h"
 #include "folding/records.h"
+#include "folding/row_mapping.h"
 #include "workbook/package.h"
 #include "workbook/sheet.h"
 
 namespace fuzzing {
-
-// Cells of a data row that the records use, as in the run: columns A to R.
-inline constexpr std::size_t kRecordColumns = 18;
 
 // Maps rows after the first to records as the run does, and keeps a copy of
 // every row's texts for the comparison with the whole reading.
@@ -37,26 +35,19 @@ class RecordingSink : public workbook::RowSink {
     copy.reserve(cells.size());
     for (const workbook::SheetCell& cell : cells) copy.emplace_back(cell.text);
     rows.push_back(std::move(copy));
-    if (!past_header_) {
-      past_header_ = true;
-      return;
-    }
-    std::array<std::string_view, kRecordColumns> texts;
-    const std::size_t length = workbook::CopyFirstCells(cells, texts);
-    apps.push_back(MakeApp(std::span<const std::string_view>(texts.data(), length)));
+    mapping_.Row(cells);
   }
 
   void Restart() override {
     rows.clear();
-    apps.clear();
-    past_header_ = false;
+    mapping_.Restart();
   }
 
   std::vector<std::vector<std::string>> rows;
   std::deque<Aplikace> apps;
 
  private:
-  bool past_header_ = false;
+  AppsFromRows mapping_{apps};
 };
 
 inline void RunReadPath(std::string_view bytes) {

@@ -3,11 +3,8 @@
 // The run sequence: check the arguments, read the first sheet of the workbook
 // whole, map its data rows to records, fold them into groups, and only then
 // open and write the output file. Every failure ends the run through AbortRun.
-#include <algorithm>
-#include <array>
 #include <deque>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -15,46 +12,17 @@
 #include "diagnostics.h"
 #include "folding/grouping.h"
 #include "folding/records.h"
+#include "folding/row_mapping.h"
 #include "workbook/package.h"
 #include "workbook/sheet.h"
 
 namespace {
-
-// Cells of a data row that the records use: columns A to R.
-constexpr std::size_t kRecordColumns = 18;
 
 template <class T>
 T Take(Result<T> result) {
   if (!result) AbortRun(result.error().message);
   return std::move(result).value();
 }
-
-// Maps each row of the first sheet after row 1 to an Aplikace as it is read,
-// so that the rows themselves are never held: only the records and the texts
-// they view (in the arena and the workbook's shared strings).
-class AppsFromRows : public workbook::RowSink {
- public:
-  explicit AppsFromRows(std::deque<Aplikace>& apps) : apps_(apps) {}
-
-  void Row(std::span<const workbook::SheetCell> cells) override {
-    if (!past_header_) {
-      past_header_ = true;
-      return;
-    }
-    std::array<std::string_view, kRecordColumns> texts;
-    const std::size_t length = workbook::CopyFirstCells(cells, texts);
-    apps_.push_back(MakeApp(std::span<const std::string_view>(texts.data(), length)));
-  }
-
-  void Restart() override {
-    apps_.clear();
-    past_header_ = false;
-  }
-
- private:
-  std::deque<Aplikace>& apps_;
-  bool past_header_ = false;
-};
 
 int Run(int argc, char** argv) {
   std::optional<TraceScope> stage;
