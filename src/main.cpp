@@ -85,6 +85,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::PrepareProcess();
   EndRunWhenMemoryRunsOut();
   return Run(argc, argv);
 }

@@ -16,6 +16,15 @@
 
 namespace platform {
 
+// Readies the process for the run, before anything else happens: no signal
+// or system dialog may end or stall it behind its back. On POSIX a reader
+// that has gone (a closed pipe) or a file-size limit makes the write fail with
+// the system's error instead of killing the process, and standard streams
+// that were closed are opened on the null device, so that no file the tool
+// opens takes their place and receives log lines. On Windows the system's
+// error dialogs for missing drives and media are turned off.
+void PrepareProcess();
+
 // Reads the whole file at `path` into memory and closes it before returning.
 // Errors: "open <path>: <reason>" and "read <path>: <reason>", with `path`
 // exactly as given.

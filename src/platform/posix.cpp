@@ -1,5 +1,6 @@
 // POSIX implementation of the platform layer.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,20 @@ Error FileError(const char* operation, const std::string& path, int error_number
 }
 
 }  // namespace
+
+void PrepareProcess() {
+  // open gives the lowest free descriptor: a closed 0, 1 or 2 is filled first.
+  for (;;) {
+    int fd = ::open("/dev/null", O_RDWR);
+    if (fd < 0) break;
+    if (fd > STDERR_FILENO) {
+      ::close(fd);
+      break;
+    }
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
 
 Result<std::string> ReadWholeFile(const std::string& path) {
   int fd;

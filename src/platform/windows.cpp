@@ -215,6 +215,12 @@ LocalTime FromSystemTime(const SYSTEMTIME& time) {
 
 }  // namespace
 
+void PrepareProcess() {
+  // A path on an empty drive or a missing medium fails with its error code
+  // instead of waiting on a dialog nobody may be there to answer.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
 Result<std::string> ReadWholeFile(const std::string& path) {
   std::wstring wide;
   if (!WidePath(path, wide)) return FileError("open", path, ::GetLastError());

@@ -24,9 +24,18 @@ constexpr double kRoundEpsilon = 1e-9;
 // Sub-second parts above this many milliseconds move larger serials up to the
 // next second; the rest are dropped.
 constexpr int64_t kRoundUpMilliseconds = 500;
-// Serials beyond this many days (some 27 million years) cannot be converted:
-// their dates do not fit the calendar arithmetic, and the cell keeps its text.
-constexpr double kMaxSerialDays = 1e10;
+// The largest serial that is converted: its whole days, moved to the 1970
+// epoch, rounded up by at most one day and shifted by the calendar's own
+// offsets (at most kCalendarMargin in all), still fit an int64_t, so every
+// date of the calendar arithmetic is exact. It is the largest double not above
+// INT64_MAX - kCalendarMargin; a larger serial keeps its cell text.
+constexpr int64_t kCalendarMargin = 719473;
+constexpr double kMaxSerialDays = 9223372036854055936.0;
+static_assert(static_cast<int64_t>(kMaxSerialDays) <= INT64_MAX - kCalendarMargin);
+static_assert(INT64_MAX - kCalendarMargin - static_cast<int64_t>(kMaxSerialDays) < 1024,
+              "doubles near 2^63 are 1024 apart: the next one would not fit");
+// 2^63: the first double that no longer fits an int64_t.
+constexpr double kInt64Bound = 9223372036854775808.0;
 // The first year of a Japanese era, written instead of 1 when Gannen applies.
 constexpr std::string_view kGannen = "\xE5\x85\x83";  // U+5143
 
@@ -125,7 +134,7 @@ class Renderer {
           AmPm(i);
           break;
         case TokenKind::kElapsedTime:
-          Elapsed(token);
+          if (!Elapsed(token)) return false;
           break;
         case TokenKind::kLiteral:
           out_.append(token.text);
@@ -271,16 +280,21 @@ class Renderer {
     out_.append(*half_);
   }
 
-  void Elapsed(const FormatToken& token) {
+  // False when the count does not fit an int64_t (hours, minutes or seconds
+  // of a serial of a trillion days and more).
+  bool Elapsed(const FormatToken& token) {
     const double seconds = static_cast<double>(instant_.days - epoch_days_) * kSecondsPerDay +
                            static_cast<double>(instant_.nanos) / kNanosPerSecond;
     double count;
     if (Contains(token, 'h')) count = seconds / 3600;
     else if (Contains(token, 'm')) count = seconds / 60;
     else if (Contains(token, 's')) count = seconds;
-    else return;
+    else return true;
     // Halves go to the even neighbour (the default rounding mode).
-    AppendNumber(out_, static_cast<int64_t>(std::nearbyint(count)), 1);
+    count = std::nearbyint(count);
+    if (!(count < kInt64Bound)) return false;
+    AppendNumber(out_, static_cast<int64_t>(count), 1);
+    return true;
   }
 
   void Era(std::size_t n) {

@@ -169,6 +169,14 @@ Result<MemberReader> MemberReader::Open(std::string_view archive, const Member& 
   reader.name_ = member.name;
   reader.compressed_ = in.Slice(data, member.compressed_size);
   reader.method_ = member.method;
+  // Some writers (LibreOffice among them) store an empty member as Deflate
+  // with no data at all rather than as an empty Deflate stream. A member that
+  // declares no bytes, no checksum and holds nothing is read as empty; any
+  // other stream that stops short stays corrupt.
+  if (member.method == kMethodDeflate && member.compressed_size == 0 && member.uncompressed_size == 0 &&
+      member.crc32 == 0) {
+    reader.method_ = kMethodStored;
+  }
   reader.expected_crc_ = member.crc32;
   reader.expected_size_ = member.uncompressed_size;
   // The declared size is outside input: one the data cannot reach is refused
@@ -176,7 +184,7 @@ Result<MemberReader> MemberReader::Open(std::string_view archive, const Member& 
   const uint64_t reachable = member.method == kMethodStored ? reader.compressed_.size()
                                                             : reader.compressed_.size() * kMaxDeflateRatio + 64;
   if (member.uncompressed_size > reachable) return Error{reader.SizeMismatch()};
-  if (member.method == kMethodDeflate) {
+  if (reader.method_ == kMethodDeflate) {
     reader.inflater_ = std::make_unique<Inflater>();
     isal_inflate_init(&reader.inflater_->state);
     // Raw Deflate, with the CRC-32 of the output kept as it goes.

@@ -15,7 +15,7 @@ using testing_support::BuildZip;
 using testing_support::InlineRow;
 using testing_support::MakeEntry;
 using testing_support::ReadFile;
-using testing_support::RunLimits;
+using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::RunTool;
 using testing_support::TempDir;
@@ -172,7 +172,7 @@ TEST(HostileTest, RunningOutOfMemoryEndsWithAMessage) {
   entries.push_back(MakeEntry("xl/sharedStrings.xml", "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
                                                        "main\"><si><t>" + std::string(300u << 20, 'a') + "</t></si></sst>"));
   std::string in = dir.Write("big.xlsx", BuildZip(entries));
-  RunLimits limits;
+  RunOptions limits;
   limits.address_space_bytes = uint64_t{256} << 20;
   RunResult run = RunTool({in, (dir.path() / "out.csv").string()}, dir, limits);
   EXPECT_EQ(run.status, 2);

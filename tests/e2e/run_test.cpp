@@ -4,7 +4,14 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "support/run_tool.h"
 #include "support/workbook_builder.h"
@@ -139,6 +146,64 @@ TEST(RunTest, FailuresEndWithTheirMessageAndLeaveTheOutputUntouched) {
     EXPECT_FALSE(std::filesystem::exists(missing_dir));
   }
 }
+
+TEST(RunTest, LogLinesThatCannotBeWrittenAreDropped) {
+  TempDir dir;
+  std::string good = dir.Write("good.xlsx", WorkbookBuilder().Sheet("A", SheetOf({Data("2001", "Octavia", "P")})).Build());
+  std::string expected = kHeader + Line("2001", "2001", "2001", "Octavia", "P");
+  struct Case {
+    testing_support::ErrorStream stream;
+    std::string input;
+    int status;
+  };
+  const Case cases[] = {
+      {testing_support::ErrorStream::kClosedPipe, good, 0},
+      {testing_support::ErrorStream::kClosedPipe, (dir.path() / "missing.xlsx").string(), 2},
+      // With the standard error closed, the output file must not take its
+      // place and receive the log lines.
+      {testing_support::ErrorStream::kClosed, good, 0},
+      {testing_support::ErrorStream::kClosed, (dir.path() / "missing.xlsx").string(), 2},
+  };
+  for (const Case& c : cases) {
+    std::string out = (dir.path() / "out.csv").string();
+    std::filesystem::remove(out);
+    testing_support::RunOptions options;
+    options.error_stream = c.stream;
+    RunResult run = RunTool({c.input, out}, dir, options);
+    EXPECT_EQ(run.status, c.status) << c.input;
+    if (c.status == 0) EXPECT_EQ(ReadFile(out), expected) << c.input;
+    else EXPECT_FALSE(std::filesystem::exists(out)) << c.input;
+  }
+}
+
+#ifndef _WIN32
+// A broken pipe or a file-size limit under the output is a write error with
+// the system's text, never a death by signal.
+TEST(RunTest, OutputThatMeetsABrokenPipeOrTheFileSizeLimitFailsToWrite) {
+  TempDir dir;
+  // More output than a pipe holds, so that the writer meets the closed end
+  // whatever the timing.
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 1000; ++i) rows.push_back(Data("2001", "M", "P" + std::to_string(i), std::string(100, 'n')));
+  std::string in = dir.Write("in.xlsx", WorkbookBuilder().Sheet("A", SheetOf(rows)).Build());
+
+  std::string fifo = (dir.path() / "fifo.csv").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread reader([&fifo] { close(open(fifo.c_str(), O_RDONLY)); });
+  RunResult piped = RunTool({in, fifo}, dir);
+  reader.join();
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_EQ(piped.err, "panic: write " + fifo + ": Broken pipe\n\n\tstage: output\n\toperation: WriteAppsCsv\n");
+
+  std::string out = (dir.path() / "out.csv").string();
+  testing_support::RunOptions options;
+  options.file_size_bytes = 5000;
+  RunResult limited = RunTool({in, out}, dir, options);
+  EXPECT_EQ(limited.status, 2);
+  EXPECT_EQ(limited.err.substr(0, limited.err.find('\n')), "panic: write " + out + ": File too large");
+  EXPECT_EQ(ReadFile(out).size(), 5000u);
+}
+#endif
 
 TEST(RunTest, WriteFailureEndsAfterTheFileWasOpened) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";

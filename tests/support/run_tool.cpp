@@ -1,6 +1,7 @@
 #include "support/run_tool.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +10,7 @@
 
 namespace testing_support {
 
-RunResult RunTool(const std::vector<std::string>& args, const TempDir& dir, const RunLimits& limits) {
+RunResult RunTool(const std::vector<std::string>& args, const TempDir& dir, const RunOptions& options) {
   const std::string err_path = (dir.path() / "stderr.txt").string();
   const std::string out_path = (dir.path() / "stdout.txt").string();
   std::string binary = YEARLOOM_BINARY;
@@ -19,28 +20,51 @@ RunResult RunTool(const std::vector<std::string>& args, const TempDir& dir, cons
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  int pipe_ends[2] = {-1, -1};
+  if (options.error_stream == ErrorStream::kClosedPipe && pipe(pipe_ends) != 0) return RunResult{};
+  // The reading end goes before the child exists: nobody ever reads.
+  if (pipe_ends[0] >= 0) close(pipe_ends[0]);
   pid_t child = fork();
   if (child == 0) {
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, 2);
     dup2(out, 1);
-    if (limits.address_space_bytes != 0) {
-      struct rlimit limit = {limits.address_space_bytes, limits.address_space_bytes};
+    switch (options.error_stream) {
+      case ErrorStream::kFile:
+        dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        break;
+      case ErrorStream::kClosedPipe:
+        dup2(pipe_ends[1], 2);
+        break;
+      case ErrorStream::kClosed:
+        close(2);
+        break;
+    }
+    // The parent's signal settings would hide a process killed by a signal.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    if (options.address_space_bytes != 0) {
+      struct rlimit limit = {options.address_space_bytes, options.address_space_bytes};
       setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.file_size_bytes != 0) {
+      struct rlimit limit = {options.file_size_bytes, options.file_size_bytes};
+      setrlimit(RLIMIT_FSIZE, &limit);
     }
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
   int status = 0;
   struct rusage usage {};
   wait4(child, &status, 0, &usage);
   RunResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.err = std::regex_replace(ReadFile(err_path), std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )",
-                                                                 std::regex::multiline), "T ");
   result.out = ReadFile(out_path);
   result.max_rss_kib = usage.ru_maxrss;
+  if (options.error_stream == ErrorStream::kFile) {
+    result.err = std::regex_replace(ReadFile(err_path), std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )",
+                                                                   std::regex::multiline), "T ");
+  }
   return result;
 }
 

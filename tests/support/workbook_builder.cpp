@@ -119,7 +119,13 @@ std::string WorkbookBuilder::Build(const ZipOptions& options) const {
     parts.erase(found);
   }
   for (const auto& [name, content] : parts) entries.push_back(MakeEntry(name, content));
+  entries.insert(entries.end(), entries_.begin(), entries_.end());
   return BuildZip(entries, options);
+}
+
+WorkbookBuilder& WorkbookBuilder::Entry(ZipEntry entry) {
+  entries_.push_back(std::move(entry));
+  return *this;
 }
 
 TempDir::TempDir() {

@@ -32,6 +32,8 @@ class WorkbookBuilder {
   // Sets (or replaces) any part.
   WorkbookBuilder& Part(const std::string& name, const std::string& content);
   WorkbookBuilder& Drop(const std::string& name);
+  // Adds a member written exactly as `entry` says, after the parts.
+  WorkbookBuilder& Entry(ZipEntry entry);
 
   std::map<std::string, std::string> Parts() const;
   std::string Build(const ZipOptions& options = {}) const;
@@ -40,6 +42,7 @@ class WorkbookBuilder {
   std::vector<std::pair<std::string, std::string>> sheets_;
   std::map<std::string, std::string> overrides_;
   std::vector<std::string> dropped_;
+  std::vector<ZipEntry> entries_;
 };
 
 // A fresh directory under the system's temporary directory, removed with its

@@ -58,25 +58,32 @@ std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipOptions& opt
       Put64(extra, offset);
     }
 
+    const uint16_t flags = e.data_descriptor ? 0x0808 : 0;
     Put32(out, 0x04034b50);
     Put16(out, options.zip64 ? 45 : 20);
-    Put16(out, 0);
+    Put16(out, flags);
     Put16(out, e.method);
     Put16(out, 0);
     Put16(out, 0x21);
-    Put32(out, crc);
-    Put32(out, small_compressed);
-    Put32(out, small_size);
+    Put32(out, e.data_descriptor ? 0 : crc);
+    Put32(out, e.data_descriptor ? 0 : small_compressed);
+    Put32(out, e.data_descriptor ? 0 : small_size);
     Put16(out, static_cast<uint32_t>(e.name.size()));
     Put16(out, 0);
     out += e.name;
     out += compressed;
+    if (e.data_descriptor) {
+      Put32(out, 0x08074b50);
+      Put32(out, crc);
+      Put32(out, small_compressed);
+      Put32(out, small_size);
+    }
 
     const std::size_t record_start = directory.size();
     Put32(directory, 0x02014b50);
     Put16(directory, options.zip64 ? 45 : 20);
     Put16(directory, options.zip64 ? 45 : 20);
-    Put16(directory, 0);
+    Put16(directory, flags);
     Put16(directory, e.method);
     Put16(directory, 0);
     Put16(directory, 0x21);

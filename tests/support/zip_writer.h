@@ -16,6 +16,9 @@ struct ZipEntry {
   std::optional<uint32_t> crc;                // written instead of the real CRC-32
   std::optional<uint64_t> declared_size;      // written instead of the real size
   std::optional<std::string> raw_compressed;  // written instead of the compressed data
+  // Sizes and CRC-32 left as zeros in the local header and written after the
+  // data in a descriptor (flags 0x0808), as streaming writers do.
+  bool data_descriptor = false;
 };
 
 inline ZipEntry MakeEntry(std::string name, std::string data, uint16_t method = 8) {

@@ -67,6 +67,15 @@ TEST(FormatDateTimeTest, SerialsAroundTheEpochsAndSeconds) {
       {Serial(2023y / March / 15, 43200.256), "ss.00", false, "00.25"},
       {"2958466", "yyyy yy y", false, "10000 000 000"},
       {"1e308", "yyyy", false, "1e308"},
+      // Beyond the year 9999 years are written in full, up to the largest day
+      // count the calendar arithmetic holds; one double further the cell keeps
+      // its text. Elapsed counts that outgrow 64 bits keep it too.
+      {"1E+15", "yyyy-mm-dd ddd", false, "2737907008888-07-02 Fri"},
+      {"10000000001", "yyyy-mm-dd", false, "27380970-01-25"},
+      {"1E+15", "[h]", false, "24000000000000000"},
+      {"1E+15", "[s]", false, "1E+15"},
+      {"9223372036854055936", "yyyy-mm-dd ddd", false, "25252734927766483-08-16 Mon"},
+      {"9223372036854056960", "yyyy-mm-dd", false, "9223372036854056960"},
   };
   for (const Case& c : cases) EXPECT_EQ(Show(c.value, c.code, c.date1904), c.shown) << c.value << " under " << c.code;
 }

@@ -185,6 +185,17 @@ std::vector<std::vector<std::string>> AllRows(const std::string& bytes) {
   return dense;
 }
 
+TEST(OpenWorkbookTest, OpensPackagesWithAnEmptyDeflateMemberWithoutData) {
+  // As LibreOffice writes its thumbnail: Deflate, no data, sizes and CRC-32
+  // zero in a data descriptor.
+  testing_support::ZipEntry thumbnail = testing_support::MakeEntry("docProps/thumbnail.wmf", "", 8);
+  thumbnail.raw_compressed = "";
+  thumbnail.data_descriptor = true;
+  std::string bytes =
+      WorkbookBuilder().Sheet("Data", testing_support::InlineRow(1, {"a", "b"})).Entry(thumbnail).Build();
+  EXPECT_EQ(AllRows(bytes), (std::vector<std::vector<std::string>>{{"a", "b"}}));
+}
+
 TEST(OpenWorkbookTest, StrictWorkbooksReadLikeTheirTransitionalTwins) {
   WorkbookBuilder transitional;
   transitional.SharedStrings({"<t>shared</t>"})

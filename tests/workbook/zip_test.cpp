@@ -33,6 +33,20 @@ TEST(ZipTest, ReadsStoredDeflateAndZip64Members) {
   }
 }
 
+TEST(ZipTest, ReadsEmptyMembersOfEveryShape) {
+  // LibreOffice writes an empty thumbnail as Deflate with no data at all,
+  // sizes and CRC-32 zero, in a data descriptor.
+  ZipEntry no_data = MakeEntry("docProps/thumbnail.wmf", "", 8);
+  no_data.raw_compressed = "";
+  no_data.data_descriptor = true;
+  const ZipEntry entries[] = {no_data, MakeEntry("empty.xml", "", 8), MakeEntry("empty.bin", "", 0)};
+  for (const ZipEntry& entry : entries) {
+    Result<std::string> extracted = ExtractOnly(BuildZip({entry}));
+    ASSERT_TRUE(extracted.ok()) << entry.name << ": " << extracted.error().message;
+    EXPECT_EQ(extracted.value(), "") << entry.name;
+  }
+}
+
 TEST(ZipTest, RefusesDamagedArchivesWithTheirMessages) {
   const std::string data = "<x>hello hello hello hello</x>";
   auto with = [&](auto change) {
@@ -50,6 +64,21 @@ TEST(ZipTest, RefusesDamagedArchivesWithTheirMessages) {
       {with([](ZipEntry& e) { e.method = 12; }), "zip: unsupported compression algorithm"},
       {with([](ZipEntry& e) { e.crc = 1234; }), "zip: checksum error"},
       {with([](ZipEntry& e) { e.raw_compressed = std::string("\xff\xff\xff\xff", 4); }), "flate: corrupt input"},
+      // No data where bytes are declared, or where a checksum is: not the
+      // empty member, so it stays damaged.
+      {with([](ZipEntry& e) { e.raw_compressed = ""; }), "flate: corrupt input"},
+      {with([](ZipEntry& e) {
+         e.data = "";
+         e.raw_compressed = "";
+         e.crc = 1;
+       }),
+       "flate: corrupt input"},
+      // A Deflate stream cut before its final block, even with nothing to give.
+      {with([](ZipEntry& e) {
+         e.data = "";
+         e.raw_compressed = std::string("\x02", 1);
+       }),
+       "flate: corrupt input"},
       {with([](ZipEntry& e) {
          std::string whole = testing_support::Deflate(e.data);
          e.raw_compressed = whole.substr(0, whole.size() - 3);
