@@ -1,6 +1,7 @@
 // ASCII letter case, for the names the workbook format compares without
-// regard to it (part names, sheet names, encoding labels, format keywords).
-// Letters beyond ASCII are compared as they are.
+// regard to it in ASCII only (part names, encoding labels, format keywords).
+// Letters beyond ASCII are compared as they are; sheet names, which ignore
+// letter case in every script, are compared by case_folding.h.
 #pragma once
 
 #include <algorithm>

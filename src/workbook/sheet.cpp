@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "workbook/ascii.h"
+#include "workbook/case_folding.h"
 #include "workbook/cell_values.h"
 #include "workbook/encodings.h"
 #include "workbook/ooxml.h"
@@ -467,7 +467,7 @@ Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, 
   if (Result<void> checked = CheckSheetName(sheet_name); !checked) return checked.error();
   const SheetEntry* sheet = nullptr;
   for (const SheetEntry& entry : workbook.sheets()) {
-    if (!entry.part.empty() && EqualsIgnoringAsciiCase(entry.name, sheet_name)) {
+    if (!entry.part.empty() && EqualsIgnoringCase(entry.name, sheet_name)) {
       sheet = &entry;
       break;
     }

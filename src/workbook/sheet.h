@@ -83,7 +83,8 @@ class SheetRows {
   TextArena arena_;
 };
 
-// Reads every row of the sheet called `sheet_name` (letter case ignored),
+// Reads every row of the sheet called `sheet_name` (letter case ignored in
+// every script, as by EqualsIgnoringCase; the first such sheet with a part),
 // handing them to `sink` as they come; texts made for cells go to `arena`.
 // The sheet part is inflated and parsed piece by piece and never held whole.
 // Errors: the four sheet-name messages, "sheet NAME does not exist", the XML

@@ -150,6 +150,18 @@ TEST(ReadSheetRowsTest, ChecksTheSheetName) {
   EXPECT_EQ(ReadRows(builder, "SHEET1").value(), (Rows{{"1"}}));
 }
 
+TEST(ReadSheetRowsTest, FindsTheSheetIgnoringLetterCaseBeyondAscii) {
+  // The first sheet has no part, so the name falls through to the second,
+  // whose name differs only in the case of a letter outside ASCII.
+  auto rows = ReadRows(WorkbookBuilder()
+                           .Sheet("Přehled", "<row><c><v>1</v></c></row>")
+                           .Sheet("PŘEHLED", "<row><c><v>2</v></c></row>")
+                           .Drop("xl/worksheets/sheet1.xml"),
+                       "Přehled");
+  ASSERT_TRUE(rows.ok()) << rows.error().message;
+  EXPECT_EQ(rows.value(), (Rows{{"2"}}));
+}
+
 }  // namespace
 
 namespace {
