@@ -24,15 +24,15 @@ T Take(Result<T> result) {
   return std::move(result).value();
 }
 
-int Run(int argc, char** argv) {
+int Run(const std::vector<std::string>& arguments) {
   std::optional<TraceScope> stage;
   stage.emplace("stage: argument check");
-  if (argc < 3) {
+  if (arguments.size() < 3) {
     LogLine({"yearloom <input.xlsx> <output.csv>"});
     AbortRun("not enough arguments");
   }
-  const std::string in_file_name = argv[1];
-  const std::string out_file_name = argv[2];
+  const std::string& in_file_name = arguments[1];
+  const std::string& out_file_name = arguments[2];
 
   stage.reset();
   stage.emplace("stage: input");
@@ -87,5 +87,5 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   platform::PrepareProcess();
   EndRunWhenMemoryRunsOut();
-  return Run(argc, argv);
+  return Run(platform::CommandLineArguments(argc, argv));
 }

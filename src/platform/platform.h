@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "result.h"
 
@@ -24,6 +25,13 @@ namespace platform {
 // opens takes their place and receives log lines. On Windows the system's
 // error dialogs for missing drives and media are turned off.
 void PrepareProcess();
+
+// The command-line arguments as UTF-8, the program's name first. POSIX hands
+// on `argv` as it is. Windows ignores `argv`, which holds the arguments in the
+// ANSI code page, and reads the command line as UTF-16 instead, converting it
+// once without loss (an unpaired surrogate, which file names may hold, becomes
+// its three-byte form, which the file functions here turn back).
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // Reads the whole file at `path` into memory and closes it before returning.
 // Errors: "open <path>: <reason>" and "read <path>: <reason>", with `path`

@@ -47,6 +47,8 @@ void PrepareProcess() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) { return {argv, argv + argc}; }
+
 Result<std::string> ReadWholeFile(const std::string& path) {
   int fd;
   do {

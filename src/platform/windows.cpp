@@ -9,6 +9,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <climits>
@@ -16,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -61,28 +64,95 @@ std::string ToUtf8(std::wstring_view text) {
   return result;
 }
 
-// Converts UTF-8 to UTF-16. With `strict`, malformed UTF-8 fails (false, and
-// the reason in GetLastError) instead of turning into U+FFFD: a path must not
-// silently name some other file.
-bool ToUtf16(std::string_view text, bool strict, std::wstring& out) {
+// Converts UTF-8 to UTF-16 for the console; malformed bytes become U+FFFD
+// rather than losing the message.
+bool ToUtf16(std::string_view text, std::wstring& out) {
   out.clear();
   if (text.empty()) return true;
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) {
-    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return false;
-  }
-  const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
   const int length = static_cast<int>(text.size());
-  const int needed = ::MultiByteToWideChar(CP_UTF8, flags, text.data(), length, nullptr, 0);
+  const int needed = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
   if (needed <= 0) return false;
   out.resize(static_cast<std::size_t>(needed));
-  const int written =
-      ::MultiByteToWideChar(CP_UTF8, flags, text.data(), length, out.data(), needed);
-  if (written <= 0) {
-    out.clear();
-    return false;
+  const int written = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), needed);
+  out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+  return written > 0;
+}
+
+bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Converts a name the system gave (UTF-16, where a lone surrogate may stand)
+// to UTF-8; a lone surrogate keeps its three-byte form (WTF-8), so that
+// FromNameBytes gives back exactly the same name.
+std::string ToNameBytes(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    uint32_t code = static_cast<uint16_t>(text[i]);
+    if (IsHighSurrogate(code) && i + 1 < text.size() && IsLowSurrogate(static_cast<uint16_t>(text[i + 1]))) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint16_t>(text[i + 1]) - 0xDC00);
+      ++i;
+    }
+    if (code < 0x80) {
+      out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | code >> 6));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | code >> 12));
+      out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | code >> 18));
+      out.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
   }
-  out.resize(static_cast<std::size_t>(written));
+  return out;
+}
+
+// The reverse of ToNameBytes, for paths: UTF-8 with lone surrogates in their
+// three-byte form. Anything else malformed fails (false, the reason in
+// GetLastError) instead of becoming U+FFFD: a path must not silently name
+// some other file.
+bool FromNameBytes(std::string_view text, std::wstring& out) {
+  out.clear();
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xF0 && lead < 0xF5                  ? 4
+                                                                               : 0;
+    if (length == 0 || text.size() - i < length) {
+      ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return false;
+    }
+    uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) {
+        ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return false;
+      }
+      code = code << 6 | (next & 0x3F);
+    }
+    // Overlong forms and code points beyond Unicode name no character.
+    constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || code > 0x10FFFF) {
+      ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return false;
+    }
+    if (code >= 0x10000) {
+      out.push_back(static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10)));
+      out.push_back(static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<wchar_t>(code));
+    }
+    i += length;
+  }
   return true;
 }
 
@@ -123,7 +193,7 @@ bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
 // is made absolute and given the extended-length prefix; if it cannot be made
 // absolute it is passed on as it is, and the open reports the failure.
 bool WidePath(const std::string& path, std::wstring& wide) {
-  if (!ToUtf16(path, /*strict=*/true, wide)) return false;
+  if (!FromNameBytes(path, wide)) return false;
   if (wide.size() < kLongPathThreshold) return true;
   if (StartsWith(wide, kExtendedPrefix) || StartsWith(wide, kDevicePrefix)) return true;
 
@@ -191,8 +261,7 @@ void WriteConsoleText(HANDLE console, std::string_view text) {
   std::wstring wide;
   while (!text.empty()) {
     const std::size_t chunk = ConsoleChunkLength(text);
-    // Malformed bytes are shown as U+FFFD rather than dropping the message.
-    if (!ToUtf16(text.substr(0, chunk), /*strict=*/false, wide)) return;
+    if (!ToUtf16(text.substr(0, chunk), wide)) return;
     text.remove_prefix(chunk);
     const wchar_t* rest = wide.data();
     std::size_t left = wide.size();
@@ -221,11 +290,25 @@ void PrepareProcess() {
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  // Without memory for the wide form, the code-page form is all there is.
+  if (wide == nullptr) return {argv, argv + argc};
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) arguments.push_back(ToNameBytes(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
+}
+
 Result<std::string> ReadWholeFile(const std::string& path) {
   std::wstring wide;
   if (!WidePath(path, wide)) return FileError("open", path, ::GetLastError());
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Sharing everything: a workbook that an office program holds open for
+  // writing (and lets others read) can still be converted.
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FileError("open", path, ::GetLastError());
 
   std::string data;

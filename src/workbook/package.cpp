@@ -172,10 +172,54 @@ std::string RelationshipsPartOf(std::string_view part) {
 
 }  // namespace
 
+namespace {
+
+// The length of the volume at the start of a Windows path, which the lexical
+// steps must never touch: a drive ("C:"), a UNC share ("\\server\share"), or
+// a device path ("\\?\C:", "\\.\pipe", "\\?\UNC\server\share"). Either
+// slash counts as a separator. 0 when the path has no volume.
+std::size_t VolumeLength(std::string_view path) {
+  auto is_separator = [](char c) { return c == '/' || c == '\\'; };
+  auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (path.size() >= 2 && path[1] == ':' && is_letter(path[0])) return 2;
+  if (path.size() < 3 || !is_separator(path[0]) || !is_separator(path[1]) || is_separator(path[2])) return 0;
+  // Ends the element that starts at `from`; the whole path when none ends.
+  auto element_end = [&](std::size_t from) {
+    while (from < path.size() && !is_separator(path[from])) ++from;
+    return from;
+  };
+  std::size_t end;
+  if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') && is_separator(path[3])) {
+    end = element_end(4);
+    std::string_view first = path.substr(4, end - 4);
+    if (first.size() == 3 && AsciiLower(first[0]) == 'u' && AsciiLower(first[1]) == 'n' &&
+        AsciiLower(first[2]) == 'c' && end < path.size()) {
+      end = element_end(element_end(end + 1) + 1);  // server, then share
+    }
+  } else {
+    end = element_end(2);                           // server
+    if (end < path.size()) end = element_end(end + 1);  // share
+  }
+  return std::min(end, path.size());
+}
+
+}  // namespace
+
 std::string CleanPath(std::string_view path, char separator) {
   auto is_separator = [separator](char c) { return c == '/' || c == separator; };
   if (path.empty()) return ".";
-  bool rooted = is_separator(path.front());
+  // Only Windows paths have volumes; they are kept as written, but for their
+  // separators, and the rest is cleaned as if it stood alone.
+  std::string cleaned;
+  if (separator == '\\') {
+    const std::size_t volume = VolumeLength(path);
+    cleaned.assign(path.substr(0, volume));
+    std::replace(cleaned.begin(), cleaned.end(), '/', '\\');
+    path.remove_prefix(volume);
+    // A UNC or device volume is always followed by the root.
+    if (volume > 2 && path.empty()) return cleaned + separator;
+  }
+  bool rooted = !path.empty() && is_separator(path.front());
   std::vector<std::string_view> elements;
   std::size_t i = 0;
   while (i < path.size()) {
@@ -194,12 +238,12 @@ std::string CleanPath(std::string_view path, char separator) {
     }
     elements.push_back(element);
   }
-  std::string cleaned = rooted ? std::string(1, separator) : std::string();
+  if (rooted) cleaned.push_back(separator);
   for (std::size_t k = 0; k < elements.size(); ++k) {
     if (k > 0) cleaned.push_back(separator);
     cleaned.append(elements[k]);
   }
-  if (cleaned.empty()) cleaned = ".";
+  if (elements.empty() && !rooted) cleaned.push_back('.');
   return cleaned;
 }
 
