@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test: the optimised
 # build first, then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target briefly (after replaying
+# UndefinedBehaviorSanitizer, then the Windows executable and the same suite
+# for Windows run under wine, then each fuzz target briefly (after replaying
 # the inputs that once found faults).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 
-"$root/scripts/bootstrap.sh" --cross --fuzz
+"$root/scripts/bootstrap.sh" --fuzz
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$jobs"
@@ -18,6 +19,8 @@ cmake --build "$root/build-sanitize" -j "$jobs"
 (cd "$root/build-sanitize" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j "$jobs")
+
+"$root/scripts/build-windows.sh" --test
 
 # Seconds of fuzzing per target here; scripts/fuzz.sh runs them longer.
 "$root/scripts/fuzz.sh" "${YEARLOOM_FUZZ_SECONDS:-15}"

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,13 @@
 #include "result.h"
 
 namespace platform {
+
+// The system's description of its error `code` (an errno value on POSIX, a
+// Win32 error code on Windows): the reason every file message ends with. On
+// Windows it is the system's US-English text where it has one, else the text
+// in its own language, trailing line ends removed; "winapi error #" and the
+// code in decimal when the system has no text for it.
+std::string ReasonText(uint32_t code);
 
 // Readies the process for the run, before anything else happens: no signal
 // or system dialog may end or stall it behind its back. On POSIX a reader
@@ -86,6 +94,14 @@ Result<OutputFile> CreateOutputFile(const std::string& path);
 // Writes `text` (UTF-8) to the standard error in one call; shown as UTF-16
 // when the standard error is a Windows console. Failures are ignored.
 void WriteStandardError(std::string_view text);
+
+#ifdef _WIN32
+// The console path of WriteStandardError, open to tests: `text` (UTF-8) is
+// converted to UTF-16 in pieces that never split a character nor exceed what
+// one WriteConsoleW call takes, and each piece is handed to `write`, which
+// gives back false to stop. Malformed bytes are shown as U+FFFD.
+void WriteConsolePieces(std::string_view text, const std::function<bool(std::wstring_view)>& write);
+#endif
 
 // A civil date and time to the second.
 struct LocalTime {

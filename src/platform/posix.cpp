@@ -14,7 +14,14 @@
 namespace platform {
 namespace {
 
-std::string ReasonText(int error_number) {
+Error FileError(const char* operation, const std::string& path, int error_number) {
+  return Error{std::string(operation) + " " + path + ": " + ReasonText(static_cast<uint32_t>(error_number))};
+}
+
+}  // namespace
+
+std::string ReasonText(uint32_t code) {
+  const int error_number = static_cast<int>(code);
   char buffer[256];
   // The GNU strerror_r may return a static string instead of filling buffer.
 #if defined(__GLIBC__) && defined(_GNU_SOURCE)
@@ -26,12 +33,6 @@ std::string ReasonText(int error_number) {
   return buffer;
 #endif
 }
-
-Error FileError(const char* operation, const std::string& path, int error_number) {
-  return Error{std::string(operation) + " " + path + ": " + ReasonText(error_number)};
-}
-
-}  // namespace
 
 void PrepareProcess() {
   // open gives the lowest free descriptor: a closed 0, 1 or 2 is filled first.

@@ -2,12 +2,6 @@
 //
 // Paths and texts cross this boundary as UTF-8 and are handed to the wide (W)
 // functions as UTF-16, so names outside the ANSI code page work.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -169,18 +163,6 @@ std::wstring SystemMessage(DWORD code, DWORD language) {
   return text;
 }
 
-// The one place a Win32 error code becomes text. US English keeps messages
-// the same on every machine that has it; otherwise the system's own language
-// is better than nothing.
-std::string ReasonText(DWORD code) {
-  std::wstring text = SystemMessage(code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
-  if (text.empty()) text = SystemMessage(code, 0);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
-  std::string reason = ToUtf8(text);
-  if (reason.empty()) return "winapi error #" + std::to_string(code);
-  return reason;
-}
-
 Error FileError(const char* operation, const std::string& path, DWORD code) {
   return Error{std::string(operation) + " " + path + ": " + ReasonText(code)};
 }
@@ -258,23 +240,17 @@ std::size_t ConsoleChunkLength(std::string_view text) {
 }
 
 void WriteConsoleText(HANDLE console, std::string_view text) {
-  std::wstring wide;
-  while (!text.empty()) {
-    const std::size_t chunk = ConsoleChunkLength(text);
-    if (!ToUtf16(text.substr(0, chunk), wide)) return;
-    text.remove_prefix(chunk);
-    const wchar_t* rest = wide.data();
-    std::size_t left = wide.size();
-    while (left > 0) {
+  WriteConsolePieces(text, [console](std::wstring_view piece) {
+    while (!piece.empty()) {
       DWORD written = 0;
-      if (!::WriteConsoleW(console, rest, static_cast<DWORD>(left), &written, nullptr) ||
+      if (!::WriteConsoleW(console, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr) ||
           written == 0) {
-        return;
+        return false;
       }
-      rest += written;
-      left -= written;
+      piece.remove_prefix(written);
     }
-  }
+    return true;
+  });
 }
 
 LocalTime FromSystemTime(const SYSTEMTIME& time) {
@@ -283,6 +259,28 @@ LocalTime FromSystemTime(const SYSTEMTIME& time) {
 }
 
 }  // namespace
+
+void WriteConsolePieces(std::string_view text, const std::function<bool(std::wstring_view)>& write) {
+  std::wstring wide;
+  while (!text.empty()) {
+    const std::size_t chunk = ConsoleChunkLength(text);
+    if (!ToUtf16(text.substr(0, chunk), wide)) return;
+    text.remove_prefix(chunk);
+    if (!write(wide)) return;
+  }
+}
+
+// The one place a Win32 error code becomes text. US English keeps messages
+// the same on every machine that has it; otherwise the system's own language
+// is better than nothing.
+std::string ReasonText(uint32_t code) {
+  std::wstring text = SystemMessage(code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  if (text.empty()) text = SystemMessage(code, 0);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
+  std::string reason = ToUtf8(text);
+  if (reason.empty()) return "winapi error #" + std::to_string(code);
+  return reason;
+}
 
 void PrepareProcess() {
   // A path on an empty drive or a missing medium fails with its error code
@@ -390,7 +388,8 @@ Result<OutputFile> CreateOutputFile(const std::string& path) {
   }
 
   // A fresh handle stands at offset 0, so this cuts the file to nothing.
-  if (!::SetEndOfFile(handle)) {
+  // Devices and pipes (NUL, a named pipe) have no end to set.
+  if (::GetFileType(handle) == FILE_TYPE_DISK && !::SetEndOfFile(handle)) {
     const DWORD error = ::GetLastError();
     ::CloseHandle(handle);
     return FileError("open", path, error);

@@ -1,11 +1,13 @@
 #include "csvout/csv_writer.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
 
+#include "support/system_texts.h"
 #include "support/workbook_builder.h"
 
 namespace {
@@ -104,10 +106,10 @@ TEST(OpenOutFileTest, ReportsOpenFailures) {
     std::string message;
   };
   const Case cases[] = {
-      {"", "open : No such file or directory"},
+      {"", "open : " + testing_support::MissingFileText()},
       {dir.path().string(), "open " + dir.path().string() + ": is a directory"},
       {(dir.path() / "missing" / "out.csv").string(),
-       "open " + (dir.path() / "missing" / "out.csv").string() + ": No such file or directory"},
+       "open " + (dir.path() / "missing" / "out.csv").string() + ": " + testing_support::MissingFolderText()},
   };
   for (const Case& c : cases) {
     auto file = csvout::OpenOutFile(c.path);
@@ -127,9 +129,9 @@ TEST(OpenOutFileTest, ReplacesTheContentsOfAnExistingFile) {
 }
 
 TEST(CsvRowWriterTest, KeepsTheFirstWriteError) {
-  struct stat info;
-  if (stat("/dev/full", &info) != 0) GTEST_SKIP() << "no /dev/full";
-  auto file = csvout::OpenOutFile("/dev/full");
+  const std::string full = testing_support::FullDevicePath();
+  if (full.empty()) GTEST_SKIP() << "no device that is always full";
+  auto file = csvout::OpenOutFile(full);
   ASSERT_TRUE(file.ok());
   csvout::CsvRowWriter writer(file.value());
   // Nothing reaches the file before the buffer fills.
@@ -139,7 +141,7 @@ TEST(CsvRowWriterTest, KeepsTheFirstWriteError) {
   std::string_view large[] = {big};
   Result<void> failed = writer.WriteRow(large);
   ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error().message, "write /dev/full: No space left on device");
+  EXPECT_EQ(failed.error().message, "write " + full + ": " + testing_support::DiskFullText());
   EXPECT_EQ(writer.WriteRow(small).error().message, failed.error().message);
   EXPECT_EQ(writer.FlushRows().error().message, failed.error().message);
 }

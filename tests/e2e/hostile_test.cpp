@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/run_tool.h"
+#include "support/system_texts.h"
 #include "support/workbook_builder.h"
 
 namespace {
@@ -165,6 +166,7 @@ TEST(HostileTest, DeepNestingManyMembersAndSharedData) {
 
 TEST(HostileTest, RunningOutOfMemoryEndsWithAMessage) {
   if (kSanitized) GTEST_SKIP() << "address-space limits do not work under the sanitizers";
+  if (testing_support::UnderWine()) GTEST_SKIP() << "wine does not enforce a job's memory limit";
   TempDir dir;
   // A shared-string part of 300 MiB, inflated whole when the first row is met,
   // under an address-space limit of 256 MiB.

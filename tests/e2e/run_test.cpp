@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #endif
 
 #include "support/run_tool.h"
+#include "support/system_texts.h"
 #include "support/workbook_builder.h"
 
 namespace {
@@ -126,16 +128,18 @@ TEST(RunTest, FailuresEndWithTheirMessageAndLeaveTheOutputUntouched) {
       {{}, "T yearloom <input.xlsx> <output.csv>\npanic: not enough arguments\n\n\tstage: argument check\n"},
       {{good}, "T yearloom <input.xlsx> <output.csv>\npanic: not enough arguments\n\n\tstage: argument check\n"},
       {{(dir.path() / "missing.xlsx").string(), existing},
-       "panic: open " + (dir.path() / "missing.xlsx").string() +
-           ": No such file or directory\n\n\tstage: input\n\toperation: OpenWorkbook\n"},
+       "panic: open " + (dir.path() / "missing.xlsx").string() + ": " + testing_support::MissingFileText() +
+           "\n\n\tstage: input\n\toperation: OpenWorkbook\n"},
       {{not_zip, existing}, "panic: zip: not a valid zip file\n\n\tstage: input\n\toperation: OpenWorkbook\n"},
       {{no_sheets, existing}, "panic: workbook has no sheets\n\n\tstage: input\n"},
       {{bad_row, existing}, "panic: invalid row number \"x\" in sheet A\n\n\tstage: input\n\toperation: ReadSheetRows\n"},
       {{good, missing_dir},
-       "T 0 octavia\npanic: open " + missing_dir + ": No such file or directory\n\n\tstage: output\n\toperation: OpenOutFile\n"},
+       "T 0 octavia\npanic: open " + missing_dir + ": " + testing_support::MissingFolderText() +
+           "\n\n\tstage: output\n\toperation: OpenOutFile\n"},
       {{good, dir.path().string()},
        "T 0 octavia\npanic: open " + dir.path().string() + ": is a directory\n\n\tstage: output\n\toperation: OpenOutFile\n"},
-      {{good, ""}, "T 0 octavia\npanic: open : No such file or directory\n\n\tstage: output\n\toperation: OpenOutFile\n"},
+      {{good, ""},
+       "T 0 octavia\npanic: open : " + testing_support::MissingFileText() + "\n\n\tstage: output\n\toperation: OpenOutFile\n"},
   };
   for (const Case& c : cases) {
     RunResult run = RunTool(c.args, dir);
@@ -146,6 +150,75 @@ TEST(RunTest, FailuresEndWithTheirMessageAndLeaveTheOutputUntouched) {
     EXPECT_FALSE(std::filesystem::exists(missing_dir));
   }
 }
+
+TEST(RunTest, NamesOutsideAsciiAndLongPathsReachTheFilesTheyName) {
+  TempDir dir;
+  const std::string expected = kHeader + Line("2001", "2001", "2001", "Octavia", "P");
+  std::string good = WorkbookBuilder().Sheet("A", SheetOf({Data("2001", "Octavia", "P")})).Build();
+  // A file whose name differs only by a letter's accent holds other data: it
+  // must not be read in place of the one named.
+  dir.Write("prehled.xlsx", WorkbookBuilder().Sheet("A", SheetOf({Data("1999", "Other", "X")})).Build());
+  const std::string names[] = {"\xC5\xA0koda.xlsx", "caf\xC3\xA9.xlsx", "p\xC5\x99\x65hled.xlsx",
+                               "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.xlsx", "\xE5\xA0\xB1\xE5\x91\x8A.xlsx"};
+  for (const std::string& name : names) {
+    const std::string in = dir.Write(name, good);
+    const std::string out = testing_support::Utf8(dir.path() / std::u8string(u8"v\u00FDstup.csv"));
+    RunResult run = RunTool({in, out}, dir);
+    EXPECT_EQ(run.status, 0) << name << "\n" << run.err;
+    EXPECT_EQ(ReadFile(std::filesystem::path(std::u8string(out.begin(), out.end()))), expected) << name;
+  }
+  // The message names the file in UTF-8, also on a standard error that is a
+  // file rather than a console.
+  const std::string missing = testing_support::Utf8(dir.path() / std::u8string(u8"chyb\u00ED.xlsx"));
+  RunResult failed = RunTool({missing, (dir.path() / "out.csv").string()}, dir);
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(failed.err, "panic: open " + missing + ": " + testing_support::MissingFileText() +
+                            "\n\n\tstage: input\n\toperation: OpenWorkbook\n");
+
+  // Paths far beyond the 260 characters of the old Windows limit.
+  std::filesystem::path deep = dir.path();
+  for (int i = 0; i < 8; ++i) deep /= std::string(40, static_cast<char>('a' + i));
+  std::filesystem::create_directories(deep);
+  const std::string in = (deep / "in.xlsx").string();
+  std::ofstream(deep / "in.xlsx", std::ios::binary) << good;
+  const std::string out = (deep / "out.csv").string();
+  ASSERT_GT(out.size(), 300u);
+  RunResult long_run = RunTool({in, out}, dir);
+  EXPECT_EQ(long_run.status, 0) << long_run.err;
+  EXPECT_EQ(ReadFile(deep / "out.csv"), expected);
+}
+
+#ifdef _WIN32
+// The input path is cleaned with the volume kept out of the lexical steps:
+// ".." never climbs above a drive or a share, and the message names the
+// cleaned path.
+TEST(RunTest, WindowsVolumesStayInTheCleanedInputPath) {
+  TempDir dir;
+  dir.Write("in.xlsx", WorkbookBuilder().Sheet("A", SheetOf({Data("2001", "Octavia", "P")})).Build());
+  const std::string drive = dir.path().root_name().string();  // "C:"
+  const std::string rest = dir.path().relative_path().string();
+  const std::string out = (dir.path() / "out.csv").string();
+  const std::string inputs[] = {drive + "\\..\\..\\" + rest + "\\in.xlsx", "\\\\?\\" + dir.path().string() + "\\in.xlsx",
+                                drive + "/" + rest + "//./in.xlsx"};
+  for (const std::string& in : inputs) {
+    RunResult run = RunTool({in, out}, dir);
+    EXPECT_EQ(run.status, 0) << in << "\n" << run.err;
+  }
+  struct Case {
+    std::string in;
+    std::string cleaned;
+  };
+  const Case missing[] = {
+      {drive + "\\..\\" + rest + "\\..\\missing.xlsx", drive + "\\" + dir.path().parent_path().relative_path().string() + "\\missing.xlsx"},
+      {"\\\\server\\share\\..\\..\\missing.xlsx", "\\\\server\\share\\missing.xlsx"},
+  };
+  for (const Case& c : missing) {
+    RunResult run = RunTool({c.in, out}, dir);
+    EXPECT_EQ(run.status, 2) << c.in;
+    EXPECT_EQ(run.err.substr(0, run.err.find(": ", 12) + 2), "panic: open " + c.cleaned + ": ") << c.in;
+  }
+}
+#endif
 
 TEST(RunTest, LogLinesThatCannotBeWrittenAreDropped) {
   TempDir dir;
@@ -206,12 +279,14 @@ TEST(RunTest, OutputThatMeetsABrokenPipeOrTheFileSizeLimitFailsToWrite) {
 #endif
 
 TEST(RunTest, WriteFailureEndsAfterTheFileWasOpened) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string full = testing_support::FullDevicePath();
+  if (full.empty()) GTEST_SKIP() << "no device that is always full";
   TempDir dir;
   std::string in = dir.Write("in.xlsx", WorkbookBuilder().Sheet("A", SheetOf({Data("2001", "M", "P")})).Build());
-  RunResult run = RunTool({in, "/dev/full"}, dir);
+  RunResult run = RunTool({in, full}, dir);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "panic: write /dev/full: No space left on device\n\n\tstage: output\n\toperation: WriteAppsCsv\n");
+  EXPECT_EQ(run.err, "panic: write " + full + ": " + testing_support::DiskFullText() +
+                         "\n\n\tstage: output\n\toperation: WriteAppsCsv\n");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "support/workbook_builder.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "support/system_texts.h"
 
 namespace testing_support {
 
@@ -129,9 +131,15 @@ WorkbookBuilder& WorkbookBuilder::Entry(ZipEntry entry) {
 }
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "yearloom-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "yearloom-test-%08x", static_cast<unsigned>(random()));
+    path_ = std::filesystem::temp_directory_path() / name;
+    // False when the folder is there already: another name is tried.
+    if (std::filesystem::create_directory(path_)) return;
+  }
+  throw std::runtime_error("no fresh temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -144,7 +152,7 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
   std::filesystem::path file = path_ / name;
   std::ofstream out(file, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return file.string();
+  return Utf8(file);
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

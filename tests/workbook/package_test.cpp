@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/system_texts.h"
 #include "support/workbook_builder.h"
 #include "workbook/sheet.h"
 
@@ -168,10 +169,17 @@ TEST(OpenWorkbookTest, ReadsTheWholeFileAtTheCleanedPath) {
   EXPECT_EQ(workbook::ListSheets(opened.value()), std::vector<std::string>{"Data"});
   auto missing = workbook::OpenWorkbook(dir.path().string() + "/./missing.xlsx");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().message, "open " + dir.path().string() + "/missing.xlsx: No such file or directory");
+  EXPECT_EQ(missing.error().message,
+            "open " + (dir.path() / "missing.xlsx").string() + ": " + testing_support::MissingFileText());
   auto directory = workbook::OpenWorkbook(dir.path().string());
   ASSERT_FALSE(directory.ok());
+#ifdef _WIN32
+  // Windows refuses to open a folder as a file at all.
+  EXPECT_EQ(directory.error().message,
+            "open " + dir.path().string() + ": " + testing_support::AccessDeniedText());
+#else
   EXPECT_EQ(directory.error().message, "read " + dir.path().string() + ": Is a directory");
+#endif
 }
 
 }  // namespace
