@@ -64,8 +64,6 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  bool is_open() const;
-
   // Hands `data` to the system, looping over partial writes. Gives back the
   // number of bytes the system accepted, which is short of data.size() only
   // when the system stopped accepting bytes without reporting an error.

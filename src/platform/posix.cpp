@@ -95,8 +95,6 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 OutputFile::~OutputFile() { Close(); }
 
-bool OutputFile::is_open() const { return fd_ >= 0; }
-
 Result<std::size_t> OutputFile::Write(std::string_view data) {
   std::size_t done = 0;
   while (done < data.size()) {

@@ -349,11 +349,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 OutputFile::~OutputFile() { Close(); }
 
-// A closed file holds nullptr; INVALID_HANDLE_VALUE is never stored.
-bool OutputFile::is_open() const { return handle_ != nullptr; }
-
 Result<std::size_t> OutputFile::Write(std::string_view data) {
-  if (!is_open()) return FileError("write", path_, ERROR_INVALID_HANDLE);
+  // A closed file holds nullptr; INVALID_HANDLE_VALUE is never stored.
+  if (handle_ == nullptr) return FileError("write", path_, ERROR_INVALID_HANDLE);
   DWORD error = ERROR_SUCCESS;
   const std::size_t done = WriteAll(AsHandle(handle_), data, error);
   if (error != ERROR_SUCCESS) return FileError("write", path_, error);

@@ -79,6 +79,5 @@ const DateLanguage* FindDateLanguage(std::string_view code) {
   return FindKey(data::Tags(), code);
 }
 
-std::size_t WindowsLanguageIdentifierCount() { return data::Identifiers().size(); }
 
 }  // namespace workbook

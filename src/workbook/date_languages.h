@@ -36,7 +36,4 @@ const DateLanguage& EnglishDateLanguage();
 // identifier winning). nullptr when none.
 const DateLanguage* FindDateLanguage(std::string_view code);
 
-// The number of Windows identifiers in the table.
-std::size_t WindowsLanguageIdentifierCount();
-
 }  // namespace workbook

@@ -56,8 +56,9 @@ class PartText {
 Result<PartText> DecodePart(std::string_view raw);
 
 // ---------------------------------------------------------------------------
-// The generated tables (encoding_tables.cpp) fill in what follows; only the
-// decoders in encodings.cpp read it.
+// The generated tables (encoding_tables.cpp) fill in what follows; only
+// encodings.cpp reads it (the decoders, the label lookup and the quoting of
+// labels), and the tests that check the tables against the web's lists.
 
 enum class DecoderKind : uint8_t {
   kUtf8,

@@ -1,9 +1,9 @@
 #include "workbook/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 
 namespace workbook {
 namespace {
@@ -60,6 +60,32 @@ std::string_view ShortestMagnitude(double magnitude, char (&buffer)[kPlainBuffer
 }
 
 
+namespace {
+
+// For a decimal number that from_chars found out of range: whether it is
+// tiny rather than huge, from where its first significant digit stands.
+bool RoundsToZero(std::string_view number) {
+  std::size_t i = number[0] == '-' ? 1 : 0;
+  while (i < number.size() && number[i] == '0') ++i;
+  int64_t magnitude = 0;  // the power of ten of the first significant digit, plus one
+  while (i < number.size() && IsDigit(number[i])) ++i, ++magnitude;
+  if (magnitude == 0 && i < number.size() && number[i] == '.') {
+    for (++i; i < number.size() && number[i] == '0'; ++i) --magnitude;
+  }
+  const std::size_t e = number.find_first_of("eE");
+  if (e != std::string_view::npos) {
+    int64_t exponent = 0;
+    const bool negative = number[e + 1] == '-';
+    for (std::size_t k = e + 1; k < number.size(); ++k) {
+      if (IsDigit(number[k])) exponent = std::min<int64_t>(exponent * 10 + (number[k] - '0'), 1'000'000'000);
+    }
+    magnitude += negative ? -exponent : exponent;
+  }
+  return magnitude <= 0;
+}
+
+}  // namespace
+
 std::optional<double> ParseNumber(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();
@@ -85,10 +111,10 @@ std::optional<double> ParseNumber(std::string_view text) {
   std::string_view body = text.substr(text[0] == '+' ? 1 : 0);
   auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (error == std::errc::result_out_of_range) {
-    // Underflow reads as zero (or the nearest subnormal); overflow is no number.
-    std::string copy(body);
-    value = std::strtod(copy.c_str(), nullptr);
-    if (std::isinf(value)) return std::nullopt;
+    // Too small for the smallest subnormal reads as zero; too large for the
+    // largest double is no number.
+    if (!RoundsToZero(body)) return std::nullopt;
+    value = body[0] == '-' ? -0.0 : 0.0;
   } else if (error != std::errc() || end != body.data() + body.size()) {
     return std::nullopt;
   }
@@ -111,8 +137,14 @@ int PlainDigitCount(double value) {
 
 std::string GeneralStyle(double value, int digits) {
   char buffer[64];
-  int length = std::snprintf(buffer, sizeof buffer, "%.*G", digits, value);
-  return std::string(buffer, static_cast<std::size_t>(length));
+  // The general format of to_chars is C's %g in the "C" locale, whatever
+  // locale the process has; %G writes its letters in upper case.
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+  std::string text(buffer, error == std::errc() ? end : buffer);
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
 }
 
 namespace {

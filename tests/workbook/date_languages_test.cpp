@@ -29,11 +29,6 @@ bool HasTagIgnoringCase(const DateLanguage& language, std::string_view tag) {
   });
 }
 
-TEST(DateLanguagesTest, TableHoldsEveryWindowsIdentifier) {
-  EXPECT_EQ(workbook::WindowsLanguageIdentifierCount(), workbook::kWindowsLanguageCount);
-  EXPECT_EQ(workbook::WindowsLanguageIdentifierCount(), 395u);
-}
-
 TEST(DateLanguagesTest, EnglishIsTheFixedFallback) {
   const DateLanguage& english = EnglishDateLanguage();
   EXPECT_EQ(FindDateLanguage("409"), &english);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(RenderStoredNumberTest, ShowsShortestTextUpToFifteenDigits) {
   struct Case {
-    const char* stored;
-    const char* shown;
+    std::string stored;
+    std::string shown;
   };
   const Case cases[] = {
       {"2015", "2015"},
@@ -36,6 +38,9 @@ TEST(RenderStoredNumberTest, ShowsShortestTextUpToFifteenDigits) {
       {"-12345678901234.5", "-12345678901234.5"},
       {"1e300", "1E+300"},
       {"1e-400", "0"},
+      {"-1e-400", "-0"},
+      {"0." + std::string(400, '0') + "1", "0"},
+      {"4.9e-324", "4.94065645841247E-324"},
       // Not numbers: passed on unchanged.
       {"", ""},
       {"12_3", "12_3"},
@@ -50,6 +55,8 @@ TEST(RenderStoredNumberTest, ShowsShortestTextUpToFifteenDigits) {
       {"NaN", "NaN"},
       {"0x1A", "0x1A"},
       {"1e400", "1e400"},
+      {"1" + std::string(400, '0'), "1" + std::string(400, '0')},
+      {"0.001e400", "0.001e400"},
       {"#DIV/0!", "#DIV/0!"},
   };
   std::string scratch;

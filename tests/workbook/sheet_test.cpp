@@ -65,15 +65,13 @@ TEST(ReadSheetRowsTest, ShapesRowsAndCells) {
        {{"1"}}},
       {"styled empty cells only", "<row r=\"1\"><c r=\"A1\" s=\"2\"/></row>", {}},
       {"nothing at all", "", {}},
-      {"row 1048576 and column XFD",
-       "<row r=\"1\"><c r=\"XFD1048576\"><v>9</v></c></row>",
-       {std::vector<std::string>(16383, "")}},
+      {"row 1048576 and column XFD", "<row r=\"1\"><c r=\"XFD1048576\"><v>9</v></c></row>", [] {
+         std::vector<std::string> row(16383, "");
+         row.push_back("9");
+         return Rows{row};
+       }()},
   };
-  for (const Case& c : cases) {
-    Rows expected = c.expected;
-    if (c.name == "row 1048576 and column XFD") expected[0].push_back("9");
-    EXPECT_EQ(ReadData(c.sheet_data), expected) << c.name;
-  }
+  for (const Case& c : cases) EXPECT_EQ(ReadData(c.sheet_data), c.expected) << c.name;
 }
 
 TEST(ReadSheetRowsTest, IgnoresEverythingAfterSheetData) {
