@@ -6,6 +6,8 @@
 #              mingw-w64 compilers, nasm, wine, the GoogleTest sources and
 #              dpkg-dev, plus a deb-src entry so that `apt-get source` can
 #              fetch the dependencies' Debian sources
+#   --package  also zip and unzip (scripts/package.sh, scripts/check-packages.sh)
+#   --tidy     also clang-tidy (scripts/tidy.sh)
 set -euo pipefail
 
 packages=(g++ cmake make libdeflate-dev libisal-dev libexpat1-dev libgtest-dev)
@@ -18,6 +20,8 @@ for option in "$@"; do
       packages+=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix nasm dpkg-dev
         wine64 wine googletest)
       ;;
+    --package) packages+=(zip unzip) ;;
+    --tidy) packages+=(clang-tidy) ;;
     *) echo "bootstrap: unknown option $option" >&2; exit 2 ;;
   esac
 done

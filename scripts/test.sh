@@ -22,5 +22,9 @@ cmake --build "$root/build-sanitize" -j "$jobs"
 
 "$root/scripts/build-windows.sh" --test
 
+# The release packages, built and checked as a user gets them.
+"$root/scripts/package.sh"
+"$root/scripts/check-packages.sh"
+
 # Seconds of fuzzing per target here; scripts/fuzz.sh runs them longer.
 "$root/scripts/fuzz.sh" "${YEARLOOM_FUZZ_SECONDS:-15}"

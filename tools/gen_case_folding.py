@@ -29,7 +29,8 @@ names it; the header of CaseFolding.txt only points at the terms of use, so the
 name is otherwise taken from the copyright file of the Debian package that
 ships it (the third, optional argument; by default
 /usr/share/doc/unicode-data/copyright). When neither names one of the known
-Unicode licences, the generator stops instead of guessing.
+Unicode licences, the generator stops instead of guessing. The header also
+points at THIRD_PARTY_NOTICES, which holds the licence's full text.
 """
 
 import os
@@ -157,6 +158,7 @@ def generate(input_path, copyright_path):
     else:
         licence_text = (f"Licence: {licence}, as the copyright file of Debian's unicode-data package names it "
                         "(the data's own header names none).")
+    licence_text += " THIRD_PARTY_NOTICES has its full text."
     description = (f"Data: CaseFolding-{version}.txt (Date: {date}) of the Unicode Character Database, "
                    f"Unicode {version}, as Debian's unicode-data package installs it; the simple case folding "
                    f"only (statuses {' and '.join(KEPT_STATUSES)}), {len(folding)} code points in {len(table)} runs.")

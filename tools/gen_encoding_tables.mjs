@@ -13,6 +13,16 @@
 //
 // The printable ranges come from the Unicode tables of the Node.js running the
 // script; its Unicode version is written into the output.
+//
+// Licences. The index tables and labels are the data files of the WHATWG
+// Encoding Standard; WHATWG licenses the parts of its standards that are
+// incorporated into source code under the BSD 3-Clause License (Copyright ©
+// WHATWG (Apple, Google, Mozilla, Microsoft)). The package they are read from
+// is under the MIT License, read here from its package.json and LICENSE; a
+// package that declares another licence stops the generator, because
+// THIRD_PARTY_NOTICES (which holds the full texts) would no longer be right.
+// The printable ranges are Unicode character properties (Unicode License v3,
+// through the ICU data of Node.js). The output's header names all three.
 
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -29,6 +39,20 @@ const packageJson = JSON.parse(readFileSync(join(packageDir, 'package.json'), 'u
 if (packageJson.name !== EXPECTED_PACKAGE) {
   throw new Error(`${packageDir} holds ${packageJson.name}, not ${EXPECTED_PACKAGE}`);
 }
+const EXPECTED_LICENSE = 'MIT';
+if (packageJson.license !== EXPECTED_LICENSE) {
+  throw new Error(
+    `${EXPECTED_PACKAGE} declares the licence ${packageJson.license}, not ${EXPECTED_LICENSE}: ` +
+      'check it and update THIRD_PARTY_NOTICES and this generator',
+  );
+}
+const packageCopyright = readFileSync(join(packageDir, 'LICENSE'), 'utf8')
+  .split('\n')
+  .map((line) => line.trim())
+  .find((line) => line.startsWith('Copyright'));
+if (!packageCopyright) throw new Error(`${packageDir}/LICENSE has no copyright line`);
+const WHATWG_DATA_LICENCE = 'BSD 3-Clause License (Copyright © WHATWG (Apple, Google, Mozilla, Microsoft))';
+
 const load = (relative) => import(pathToFileURL(resolve(packageDir, relative)).href);
 
 const labelsByName = (await load('fallback/encoding.labels.js')).default;
@@ -223,6 +247,11 @@ const out = [];
 out.push(`// GENERATED FILE, do not edit. Written by tools/gen_encoding_tables.mjs from
 // the npm package ${packageJson.name} ${packageJson.version} (index tables and labels) and
 // the Unicode ${process.versions.unicode} tables of Node.js ${process.versions.node} (printable code points).
+// Licences (THIRD_PARTY_NOTICES has the full texts):
+//   index tables and labels, data of the WHATWG Encoding Standard:
+//     ${WHATWG_DATA_LICENCE}
+//   ${packageJson.name}: MIT License (${packageCopyright})
+//   printable code points, Unicode data: Unicode License v3 (Copyright © Unicode, Inc.)
 // To regenerate, from the repository root:
 //   npm install --prefix /tmp/encdata ${packageJson.name}@${packageJson.version}
 //   node tools/gen_encoding_tables.mjs /tmp/encdata/node_modules/${packageJson.name} src/workbook/encoding_tables.cpp

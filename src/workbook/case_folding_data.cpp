@@ -7,7 +7,7 @@
 // For terms of use, see https://www.unicode.org/terms_of_use.html
 // Licence: Unicode, Inc. License Agreement - Data Files and Software, as the
 // copyright file of Debian's unicode-data package names it (the data's own
-// header names none).
+// header names none). THIRD_PARTY_NOTICES has its full text.
 // Regenerate with:
 //   apt-get install unicode-data
 //   python3 tools/gen_case_folding.py /usr/share/unicode/CaseFolding.txt src/workbook/case_folding_data.cpp

@@ -2,7 +2,11 @@
 // Data: windows-locale 1.1.3 (Windows language identifiers and tags),
 // cldr-dates-full 48.2.0 and cldr-core 48.2.0 (Gregorian names, likely subtags,
 // language aliases). The generator's opening comment says which identifiers
-// are kept and how tags map to names. Regenerate with:
+// are kept and how tags map to names.
+// Licences (THIRD_PARTY_NOTICES has the full texts):
+//   windows-locale: MIT License (Copyright (c) 2019 Tiago Danin)
+//   cldr-dates-full, cldr-core (Unicode CLDR): Unicode License v3 (Copyright © 2004-2026 Unicode, Inc.)
+// Regenerate with:
 //   npm install --prefix /tmp/langdata windows-locale@1.1.3 cldr-dates-full@48.2.0 cldr-core@48.2.0
 //   python3 tools/gen_date_languages.py /tmp/langdata/node_modules src/workbook/date_languages_data.cpp
 

@@ -1,6 +1,11 @@
 // GENERATED FILE, do not edit. Written by tools/gen_encoding_tables.mjs from
 // the npm package @exodus/bytes 1.16.0 (index tables and labels) and
 // the Unicode 17.0 tables of Node.js 20.20.2 (printable code points).
+// Licences (THIRD_PARTY_NOTICES has the full texts):
+//   index tables and labels, data of the WHATWG Encoding Standard:
+//     BSD 3-Clause License (Copyright © WHATWG (Apple, Google, Mozilla, Microsoft))
+//   @exodus/bytes: MIT License (Copyright (c) 2024-2025 Exodus Movement)
+//   printable code points, Unicode data: Unicode License v3 (Copyright © Unicode, Inc.)
 // To regenerate, from the repository root:
 //   npm install --prefix /tmp/encdata @exodus/bytes@1.16.0
 //   node tools/gen_encoding_tables.mjs /tmp/encdata/node_modules/@exodus/bytes src/workbook/encoding_tables.cpp
