@@ -2,8 +2,9 @@
 # Sets up the machine, builds everything and runs every test: the optimised
 # build first, then the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the Windows executable and the same suite
-# for Windows run under wine, then each fuzz target briefly (after replaying
-# the inputs that once found faults).
+# for Windows run under wine, then the release packages and their checks,
+# then clang-tidy, then each fuzz target briefly (after replaying the inputs
+# that once found faults).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
@@ -25,6 +26,9 @@ cmake --build "$root/build-sanitize" -j "$jobs"
 # The release packages, built and checked as a user gets them.
 "$root/scripts/package.sh"
 "$root/scripts/check-packages.sh"
+
+# clang-tidy's bug-prone and performance checks over the sources.
+"$root/scripts/tidy.sh"
 
 # Seconds of fuzzing per target here; scripts/fuzz.sh runs them longer.
 "$root/scripts/fuzz.sh" "${YEARLOOM_FUZZ_SECONDS:-15}"

@@ -382,13 +382,12 @@ void DecodeIso2022Jp(std::string_view in, std::string& out) {
         }
         if (end) return;
         output = false;
-        if (state == State::kAscii && IsAscii(byte) && byte != 0x0E && byte != 0x0F) {
-          out.push_back(static_cast<char>(byte));
-        } else if (state == State::kRoman && byte == 0x5C) {
+        if (state == State::kRoman && byte == 0x5C) {
           AppendUtf8(out, 0x00A5);
         } else if (state == State::kRoman && byte == 0x7E) {
           AppendUtf8(out, 0x203E);
-        } else if (state == State::kRoman && IsAscii(byte) && byte != 0x0E && byte != 0x0F) {
+        } else if ((state == State::kAscii || state == State::kRoman) && IsAscii(byte) && byte != 0x0E &&
+                   byte != 0x0F) {
           out.push_back(static_cast<char>(byte));
         } else if (state == State::kKatakana && InRange(byte, 0x21, 0x5F)) {
           AppendUtf8(out, 0xFF61 - 0x21 + byte);
