@@ -38,7 +38,7 @@ bool IsValidUtf8(std::string_view text) {
     }
     if (i + static_cast<std::size_t>(length) > text.size()) return false;
     for (int k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      const unsigned char next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
       if ((next & 0xC0) != 0x80) return false;
       code_point = code_point << 6 | (next & 0x3F);
     }

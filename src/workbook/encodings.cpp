@@ -162,7 +162,7 @@ void DecodeUtf16(bool big_endian, std::string_view in, std::string& out) {
       const int lead = lead_surrogate;
       lead_surrogate = -1;
       if (InRange(unit, 0xDC00, 0xDFFF)) {
-        AppendUtf8(out, 0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00));
+        AppendUtf8(out, static_cast<char32_t>(0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00)));
       } else {
         queue.Unread(2);
         AppendUtf8(out, kReplacementCharacter);
@@ -172,7 +172,7 @@ void DecodeUtf16(bool big_endian, std::string_view in, std::string& out) {
     } else if (InRange(unit, 0xDC00, 0xDFFF)) {
       AppendUtf8(out, kReplacementCharacter);
     } else {
-      AppendUtf8(out, unit);
+      AppendUtf8(out, static_cast<char32_t>(unit));
     }
   }
 }
@@ -211,8 +211,8 @@ void DecodeGb18030(std::string_view in, std::string& out) {
         AppendUtf8(out, kReplacementCharacter);
         continue;
       }
-      const uint32_t pointer = (first - 0x81) * (10 * 126 * 10) + (second - 0x30) * (10 * 126) +
-                               (third - 0x81) * 10 + (byte - 0x30);
+      const auto pointer = static_cast<uint32_t>((first - 0x81) * (10 * 126 * 10) + (second - 0x30) * (10 * 126) +
+                                                 (third - 0x81) * 10 + (byte - 0x30));
       first = second = third = 0;
       const char32_t cp = Gb18030RangesCodePoint(pointer);
       AppendUtf8(out, cp != 0 ? cp : kReplacementCharacter);
@@ -238,7 +238,7 @@ void DecodeGb18030(std::string_view in, std::string& out) {
       char32_t cp = 0;
       if (InRange(byte, 0x40, 0x7E) || InRange(byte, 0x80, 0xFE)) {
         const int offset = byte < 0x7F ? 0x40 : 0x41;
-        cp = IndexCodePoint(tables::kGb18030, (lead - 0x81) * 190 + (byte - offset));
+        cp = IndexCodePoint(tables::kGb18030, static_cast<std::size_t>((lead - 0x81) * 190 + (byte - offset)));
       }
       if (cp != 0) {
         AppendUtf8(out, cp);
@@ -285,7 +285,7 @@ void DecodeBig5(std::string_view in, std::string& out) {
       char32_t cp = 0;
       if (InRange(byte, 0x40, 0x7E) || InRange(byte, 0xA1, 0xFE)) {
         const int offset = byte < 0x7F ? 0x40 : 0x62;
-        const std::size_t pointer = (current - 0x81) * 157 + (byte - offset);
+        const std::size_t pointer = static_cast<std::size_t>((current - 0x81) * 157 + (byte - offset));
         const auto pair =
             std::find_if(kPairs.begin(), kPairs.end(), [&](const Pair& p) { return p.pointer == pointer; });
         if (pair != kPairs.end()) {
@@ -325,7 +325,7 @@ void DecodeEucJp(std::string_view in, std::string& out) {
     }
     if (lead == 0x8E && InRange(byte, 0xA1, 0xDF)) {
       lead = 0;
-      AppendUtf8(out, 0xFF61 - 0xA1 + byte);
+      AppendUtf8(out, static_cast<char32_t>(0xFF61 - 0xA1 + byte));
       continue;
     }
     if (lead == 0x8F && InRange(byte, 0xA1, 0xFE)) {
@@ -338,7 +338,7 @@ void DecodeEucJp(std::string_view in, std::string& out) {
       lead = 0;
       char32_t cp = 0;
       if (InRange(current, 0xA1, 0xFE) && InRange(byte, 0xA1, 0xFE)) {
-        const std::size_t pointer = (current - 0xA1) * 94 + (byte - 0xA1);
+        const std::size_t pointer = static_cast<std::size_t>((current - 0xA1) * 94 + (byte - 0xA1));
         cp = IndexCodePoint(jis0212 ? tables::kJis0212 : tables::kJis0208, pointer);
       }
       jis0212 = false;
@@ -390,7 +390,7 @@ void DecodeIso2022Jp(std::string_view in, std::string& out) {
                    byte != 0x0F) {
           out.push_back(static_cast<char>(byte));
         } else if (state == State::kKatakana && InRange(byte, 0x21, 0x5F)) {
-          AppendUtf8(out, 0xFF61 - 0x21 + byte);
+          AppendUtf8(out, static_cast<char32_t>(0xFF61 - 0x21 + byte));
         } else if (state == State::kLeadByte && InRange(byte, 0x21, 0x7E)) {
           lead = byte;
           state = State::kTrailByte;
@@ -407,7 +407,7 @@ void DecodeIso2022Jp(std::string_view in, std::string& out) {
         state = State::kLeadByte;
         char32_t cp = 0;
         if (InRange(byte, 0x21, 0x7E)) {
-          cp = IndexCodePoint(tables::kJis0208, (lead - 0x21) * 94 + (byte - 0x21));
+          cp = IndexCodePoint(tables::kJis0208, static_cast<std::size_t>((lead - 0x21) * 94 + (byte - 0x21)));
         }
         AppendUtf8(out, cp != 0 ? cp : kReplacementCharacter);
         continue;
@@ -473,7 +473,7 @@ void DecodeShiftJis(std::string_view in, std::string& out) {
       if (InRange(byte, 0x40, 0x7E) || InRange(byte, 0x80, 0xFC)) {
         const int offset = byte < 0x7F ? 0x40 : 0x41;
         const int lead_offset = current < 0xA0 ? 0x81 : 0xC1;
-        const std::size_t pointer = (current - lead_offset) * 188 + (byte - offset);
+        const std::size_t pointer = static_cast<std::size_t>((current - lead_offset) * 188 + (byte - offset));
         if (pointer >= kFirstPrivateUsePointer && pointer <= kLastPrivateUsePointer) {
           cp = static_cast<char32_t>(0xE000 - kFirstPrivateUsePointer + pointer);
         } else {
@@ -489,9 +489,9 @@ void DecodeShiftJis(std::string_view in, std::string& out) {
       continue;
     }
     if (IsAscii(byte) || byte == 0x80) {
-      AppendUtf8(out, byte);
+      AppendUtf8(out, static_cast<char32_t>(byte));
     } else if (InRange(byte, 0xA1, 0xDF)) {
-      AppendUtf8(out, 0xFF61 - 0xA1 + byte);
+      AppendUtf8(out, static_cast<char32_t>(0xFF61 - 0xA1 + byte));
     } else if (InRange(byte, 0x81, 0x9F) || InRange(byte, 0xE0, 0xFC)) {
       lead = byte;
     } else {
@@ -513,7 +513,7 @@ void DecodeEucKr(std::string_view in, std::string& out) {
       const int current = lead;
       lead = 0;
       char32_t cp = 0;
-      if (InRange(byte, 0x41, 0xFE)) cp = IndexCodePoint(tables::kEucKr, (current - 0x81) * 190 + (byte - 0x41));
+      if (InRange(byte, 0x41, 0xFE)) cp = IndexCodePoint(tables::kEucKr, static_cast<std::size_t>((current - 0x81) * 190 + (byte - 0x41)));
       if (cp != 0) {
         AppendUtf8(out, cp);
         continue;

@@ -383,7 +383,7 @@ void SubstituteDigits(DigitSubstitution substitution, std::string& text, std::si
   if (substitution == DigitSubstitution::kNone || substitution == DigitSubstitution::kUnsupported) return;
   if (from > text.size()) return;
   std::size_t digits = 0;
-  for (std::size_t i = from; i < text.size(); ++i) digits += IsDigit(text[i]) ? 1 : 0;
+  for (std::size_t i = from; i < text.size(); ++i) digits += IsDigit(text[i]) ? 1u : 0u;
   if (digits == 0) return;
   const auto& table =
       kSubstitutedDigits[static_cast<std::size_t>(substitution) - static_cast<std::size_t>(DigitSubstitution::kDbNum1)];

@@ -85,7 +85,7 @@ TEST(WriteAppsCsvTest, WritesHeaderAndRowsExactly) {
 TEST(WriteAppsCsvTest, LongOutputCrossesBufferBoundariesIntact) {
   std::vector<std::string> texts;
   std::vector<Aplikace2> apps2;
-  for (int i = 0; i < 300; ++i) texts.push_back(std::string(static_cast<std::size_t>(i * 7 % 900), 'a' + i % 26));
+  for (int i = 0; i < 300; ++i) texts.push_back(std::string(static_cast<std::size_t>(i * 7 % 900), static_cast<char>('a' + i % 26)));
   for (int i = 0; i < 300; ++i) {
     Aplikace2 app;
     app.Type = texts[static_cast<std::size_t>(i)];
