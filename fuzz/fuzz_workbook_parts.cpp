@@ -8,7 +8,6 @@
 // record without a line feed is ignored.
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,7 +15,7 @@
 #include <vector>
 
 #include "read_path.h"
-#include "stored_zip.h"
+#include "support/zip_writer.h"
 
 namespace {
 
@@ -72,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ++records;
   }
 
-  std::vector<std::pair<std::string, std::string>> members(std::make_move_iterator(parts.begin()),
-                                                           std::make_move_iterator(parts.end()));
-  fuzzing::RunReadPath(fuzzing::BuildStoredZip(members));
+  // Stored members: every input packs into an archive the reader accepts, so
+  // the fuzzing reaches the parts.
+  std::vector<testing_support::ZipEntry> members;
+  for (auto& [name, content] : parts) members.push_back(testing_support::MakeEntry(name, std::move(content), 0));
+  fuzzing::RunReadPath(testing_support::BuildZip(members));
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/csv_header.h"
 #include "support/system_texts.h"
 #include "support/workbook_builder.h"
 
@@ -15,9 +16,7 @@ namespace {
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
-const std::string kHeader =
-    "Type,MinYear,MaxYear,AllYears,Make,Model,engine_type,brand,part_num,product_no_prefix,part_description,"
-    "notes,app_type,app_number,engine_size,engine_type2,engine_intake,carb_exemption,aaia,carb_eo_number\n";
+using testing_support::kCsvHeader;
 
 TEST(NeedsQuotingTest, FollowsTheQuotingRules) {
   struct Case {
@@ -66,8 +65,8 @@ std::string WriteToFile(const std::vector<Aplikace2>& apps2) {
 }
 
 TEST(WriteAppsCsvTest, WritesHeaderAndRowsExactly) {
-  EXPECT_EQ(WriteToFile({}), kHeader);
-  EXPECT_EQ(WriteToFile({Aplikace2{}}), kHeader + std::string(19, ',') + "\n");
+  EXPECT_EQ(WriteToFile({}), kCsvHeader);
+  EXPECT_EQ(WriteToFile({Aplikace2{}}), kCsvHeader + std::string(19, ',') + "\n");
 
   Aplikace2 app;
   app.Type = "a,b";
@@ -79,7 +78,7 @@ TEST(WriteAppsCsvTest, WritesHeaderAndRowsExactly) {
   app.EngineType = "end ";
   app.CarbEoNumber = "\\.";
   EXPECT_EQ(WriteToFile({app}),
-            kHeader + "\"a,b\",\"\"\"\",\"x\ny\",2001|2002,\"c\r\nd\",\" Octavia\",end ,,,,,,,,,,,,,\"\\.\"\n");
+            kCsvHeader + "\"a,b\",\"\"\"\",\"x\ny\",2001|2002,\"c\r\nd\",\" Octavia\",end ,,,,,,,,,,,,,\"\\.\"\n");
 }
 
 TEST(WriteAppsCsvTest, LongOutputCrossesBufferBoundariesIntact) {
@@ -92,7 +91,7 @@ TEST(WriteAppsCsvTest, LongOutputCrossesBufferBoundariesIntact) {
     app.Notes = "q\"uote";
     apps2.push_back(app);
   }
-  std::string expected = kHeader;
+  std::string expected = kCsvHeader;
   for (int i = 0; i < 300; ++i) {
     expected += texts[static_cast<std::size_t>(i)] + ",,,,,,,,,,,\"q\"\"uote\",,,,,,,,\n";
   }
@@ -125,7 +124,7 @@ TEST(OpenOutFileTest, ReplacesTheContentsOfAnExistingFile) {
   ASSERT_TRUE(file.ok());
   ASSERT_TRUE(csvout::WriteAppsCsv({}, file.value()).ok());
   file.value().Close();
-  EXPECT_EQ(ReadFile(path), kHeader);
+  EXPECT_EQ(ReadFile(path), kCsvHeader);
 }
 
 TEST(CsvRowWriterTest, KeepsTheFirstWriteError) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/csv_header.h"
 #include "support/run_tool.h"
 #include "support/system_texts.h"
 #include "support/workbook_builder.h"
@@ -47,9 +48,7 @@ void ExpectPeakBelow(const RunResult& run, int64_t kib) {
   EXPECT_LT(run.max_rss_kib, kib);
 }
 
-const std::string kHeader =
-    "Type,MinYear,MaxYear,AllYears,Make,Model,engine_type,brand,part_num,product_no_prefix,part_description,"
-    "notes,app_type,app_number,engine_size,engine_type2,engine_intake,carb_exemption,aaia,carb_eo_number\n";
+using testing_support::kCsvHeader;
 
 std::vector<ZipEntry> Entries(const WorkbookBuilder& builder) {
   std::vector<ZipEntry> entries;
@@ -100,7 +99,7 @@ TEST(HostileTest, OneLargeSharedStringInManyCellsIsNotCopied) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "T 12000\n");
   // One group: its record carries the big text twice (type and notes).
-  EXPECT_TRUE(ReadFile(out) == kHeader + big + ",2001,2001,2001,,,,,,,," + big + ",,,,,,,,\n");
+  EXPECT_TRUE(ReadFile(out) == kCsvHeader + big + ",2001,2001,2001,,,,,,,," + big + ",,,,,,,,\n");
   ExpectPeakBelow(run, kBaseKib + 16 * kMiB);
 }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "support/csv_header.h"
 #include "support/run_tool.h"
 #include "support/system_texts.h"
 #include "support/workbook_builder.h"
@@ -26,10 +27,10 @@ using testing_support::RunResult;
 using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::WorkbookBuilder;
+using testing_support::kCsvHeader;
 
-const std::string kHeader =
-    "Type,MinYear,MaxYear,AllYears,Make,Model,engine_type,brand,part_num,product_no_prefix,part_description,"
-    "notes,app_type,app_number,engine_size,engine_type2,engine_intake,carb_exemption,aaia,carb_eo_number\n";
+// The workbooks saved by real programs, and the CSV files they must give.
+const std::string kFixtures = YEARLOOM_FIXTURES;
 
 // One data row: type, year, make, model, part number, description, notes,
 // app type, engine size, and column R.
@@ -68,7 +69,7 @@ TEST(RunTest, ConvertsFoldsAndLogs) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "T 0 octavia\nT 1 octavia\nT accord\nT 4 octavia\nT 5\n");
-  EXPECT_EQ(ReadFile(out), kHeader + Line("2010", "2012", "2010|2012", "Octavia", "P1", "b") +
+  EXPECT_EQ(ReadFile(out), kCsvHeader + Line("2010", "2012", "2010|2012", "Octavia", "P1", "b") +
                                Line("2011", "2011", "2011", "Accord", "P2", "\"x, y\"") +
                                Line("2011", "2011", "2011", "Accord", "P2", "", "automotive") +
                                Line("2014", "2014", "2014", "Octavia", "P1", "c", "Automotive", "EO-1"));
@@ -90,7 +91,7 @@ TEST(RunTest, SheetsWithoutDataRows) {
     RunResult run = RunTool({in, out}, dir);
     EXPECT_EQ(run.status, 0) << c.name;
     EXPECT_EQ(run.err, "T 0\n") << c.name;
-    EXPECT_EQ(ReadFile(out), kHeader) << c.name;
+    EXPECT_EQ(ReadFile(out), kCsvHeader) << c.name;
   }
 }
 
@@ -109,7 +110,7 @@ TEST(RunTest, CountsEveryDataRowAndPadsShortRows) {
   for (int y = 1990; y < 2020; ++y) all += (all.empty() ? "" : "|") + std::to_string(y);
   // The blank row and the short row both have an empty key: one group, its
   // years the blank row's empty one and 2000.
-  EXPECT_EQ(csv, kHeader + Line("1990", "2019", all, "M", "P") + "Short,,2000,|2000" + std::string(16, ',') + "\n");
+  EXPECT_EQ(csv, kCsvHeader + Line("1990", "2019", all, "M", "P") + "Short,,2000,|2000" + std::string(16, ',') + "\n");
 }
 
 TEST(RunTest, FailuresEndWithTheirMessageAndLeaveTheOutputUntouched) {
@@ -153,7 +154,7 @@ TEST(RunTest, FailuresEndWithTheirMessageAndLeaveTheOutputUntouched) {
 
 TEST(RunTest, NamesOutsideAsciiAndLongPathsReachTheFilesTheyName) {
   TempDir dir;
-  const std::string expected = kHeader + Line("2001", "2001", "2001", "Octavia", "P");
+  const std::string expected = kCsvHeader + Line("2001", "2001", "2001", "Octavia", "P");
   std::string good = WorkbookBuilder().Sheet("A", SheetOf({Data("2001", "Octavia", "P")})).Build();
   // A file whose name differs only by a letter's accent holds other data: it
   // must not be read in place of the one named.
@@ -223,7 +224,7 @@ TEST(RunTest, WindowsVolumesStayInTheCleanedInputPath) {
 TEST(RunTest, LogLinesThatCannotBeWrittenAreDropped) {
   TempDir dir;
   std::string good = dir.Write("good.xlsx", WorkbookBuilder().Sheet("A", SheetOf({Data("2001", "Octavia", "P")})).Build());
-  std::string expected = kHeader + Line("2001", "2001", "2001", "Octavia", "P");
+  std::string expected = kCsvHeader + Line("2001", "2001", "2001", "Octavia", "P");
   struct Case {
     testing_support::ErrorStream stream;
     std::string input;
@@ -289,25 +290,17 @@ TEST(RunTest, WriteFailureEndsAfterTheFileWasOpened) {
                          "\n\n\tstage: output\n\toperation: WriteAppsCsv\n");
 }
 
-}  // namespace
-
-namespace {
-
-using testing_support::RunResult;
-using testing_support::RunTool;
-
 // Workbooks saved by real programs, each with the CSV it must give.
 TEST(RunTest, ConvertsWorkbooksSavedByOfficePrograms) {
-  const std::string fixtures = YEARLOOM_FIXTURES;
   struct Case {
     std::string workbook;
     std::string csv;
   };
   const Case cases[] = {
-      {fixtures + "/plain_libreoffice.xlsx", fixtures + "/plain.csv"},
-      {fixtures + "/plain_openpyxl.xlsx", fixtures + "/plain.csv"},
-      {fixtures + "/types_libreoffice.xlsx", fixtures + "/types.csv"},
-      {fixtures + "/../../examples/applications.xlsx", fixtures + "/applications.csv"},
+      {kFixtures + "/plain_libreoffice.xlsx", kFixtures + "/plain.csv"},
+      {kFixtures + "/plain_openpyxl.xlsx", kFixtures + "/plain.csv"},
+      {kFixtures + "/types_libreoffice.xlsx", kFixtures + "/types.csv"},
+      {kFixtures + "/../../examples/applications.xlsx", kFixtures + "/applications.csv"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -318,19 +311,14 @@ TEST(RunTest, ConvertsWorkbooksSavedByOfficePrograms) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(RunTest, RefusesEncryptedAndLegacyWorkbooksSavedByLibreOffice) {
-  const std::string fixtures = YEARLOOM_FIXTURES;
   struct Case {
     std::string workbook;
     std::string message;
   };
   const Case cases[] = {
-      {fixtures + "/encrypted_libreoffice.xlsx", "zip: not a valid zip file"},
-      {fixtures + "/legacy_libreoffice.xls", "unsupported workbook file format"},
+      {kFixtures + "/encrypted_libreoffice.xlsx", "zip: not a valid zip file"},
+      {kFixtures + "/legacy_libreoffice.xls", "unsupported workbook file format"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -341,10 +329,6 @@ TEST(RunTest, RefusesEncryptedAndLegacyWorkbooksSavedByLibreOffice) {
     EXPECT_FALSE(std::filesystem::exists(out));
   }
 }
-
-}  // namespace
-
-namespace {
 
 TEST(RunTest, CellsShowThroughTheirNumberFormats) {
   const std::string styles =
@@ -370,7 +354,7 @@ TEST(RunTest, CellsShowThroughTheirNumberFormats) {
   RunResult run = RunTool({in, out}, dir);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(out),
-            kHeader + "Filter,2015,2015,2015,,Octavia,,,,,,03-15-23,Automotive,\"1,234.50\",2.0,,,TRUE,2023-03-15,\n");
+            kCsvHeader + "Filter,2015,2015,2015,,Octavia,,,,,,03-15-23,Automotive,\"1,234.50\",2.0,,,TRUE,2023-03-15,\n");
 }
 
 }  // namespace
