@@ -10,6 +10,17 @@ bool SameGroupKey(const Aplikace& a, const Aplikace& b) {
          a.EngineIntake == b.EngineIntake && a.EngineSize == b.EngineSize;
 }
 
+Diagnostic DiagnosticOf(const Aplikace& app) {
+  if (app.Model == "Octavia") return Diagnostic::kOctavia;
+  if (app.Model == "Accord" && app.AppType == "Automotive") return Diagnostic::kAccord;
+  return Diagnostic::kNone;
+}
+
+void LogDiagnostic(Diagnostic diagnostic, std::size_t index) {
+  if (diagnostic == Diagnostic::kOctavia) LogLine({index, "octavia"});
+  if (diagnostic == Diagnostic::kAccord) LogLine({"accord"});
+}
+
 Aplikace2 MakeApp2(Aplikace app, std::vector<std::string_view>& years) {
   if (years.empty()) years.push_back(app.Year);
   // string_view compares byte-wise as unsigned chars, a prefix first.
@@ -47,8 +58,7 @@ Aplikace2 MakeApp2(Aplikace app, std::vector<std::string_view>& years) {
 }
 
 void AppGrouper::Add(const Aplikace& app, std::size_t index) {
-  if (app.Model == "Octavia") LogLine({index, "octavia"});
-  if (app.Model == "Accord" && app.AppType == "Automotive") LogLine({"accord"});
+  LogDiagnostic(DiagnosticOf(app), index);
   if (last_app_ != nullptr && !SameGroupKey(app, *last_app_)) {
     apps2_.push_back(MakeApp2(*last_app_, years_));
     years_.clear();
