@@ -4,6 +4,7 @@
 // whole, mapping its data rows to records and folding them into groups as
 // they come, and only then open and write the output file. Every failure ends
 // the run through AbortRun.
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,7 +65,7 @@ int Run(const std::vector<std::string>& arguments) {
 
   stage.reset();
   stage.emplace("stage: mapping and folding");
-  std::vector<Aplikace2> apps2 = folder.Finish();
+  std::deque<Aplikace2> apps2 = folder.Finish();
 
   stage.reset();
   stage.emplace("stage: output");

@@ -126,13 +126,7 @@ Result<platform::OutputFile> OpenOutFile(const std::string& out_file_name) {
 }
 
 Result<void> WriteAppsCsv(std::span<const Aplikace2> apps2, platform::OutputFile& out_file) {
-  CsvRowWriter writer(out_file);
-  if (Result<void> header = writer.WriteRow(kAplikace2ColumnNames); !header) return header;
-  for (const Aplikace2& app : apps2) {
-    auto fields = Aplikace2Fields(app);
-    if (Result<void> row = writer.WriteRow(fields); !row) return row;
-  }
-  return writer.FlushRows();
+  return WriteAppsCsv<std::span<const Aplikace2>>(apps2, out_file);
 }
 
 }  // namespace csvout

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "workbook/ascii.h"
 #include "workbook/case_folding.h"
 #include "workbook/cell_values.h"
 #include "workbook/encodings.h"
@@ -156,9 +157,9 @@ class SheetReader final : public xml::Handler {
       StartInCell(name.local);
       return;
     }
-    if (name.local == "row") {
+    if (EqualsLiteral(name.local, "row")) {
       StartRow(attributes);
-    } else if (name.local == "c" && in_row_) {
+    } else if (EqualsLiteral(name.local, "c") && in_row_) {
       StartCell(attributes);
     }
   }
@@ -177,9 +178,9 @@ class SheetReader final : public xml::Handler {
       --cell_depth_;
       return;
     }
-    if (name.local == "row") {
+    if (EqualsLiteral(name.local, "row")) {
       in_row_ = false;
-    } else if (name.local == "sheetData") {
+    } else if (EqualsLiteral(name.local, "sheetData")) {
       Stop();
     }
   }
@@ -205,16 +206,6 @@ class SheetReader final : public xml::Handler {
   bool failed() const { return !error_.empty(); }
 
  private:
-  // A kept cell of the open entry: a view into the shared-string table, or a
-  // stretch of the entry's text buffer.
-  struct OpenCell {
-    uint32_t position;
-    bool shared;
-    std::string_view table_text;
-    std::size_t offset;
-    std::size_t size;
-  };
-
   void StartRow(std::span<const xml::Attribute> attributes) {
     if (!shared_loaded_) {
       shared_loaded_ = true;
@@ -227,7 +218,7 @@ class SheetReader final : public xml::Handler {
     }
     int64_t number = 0;
     for (const auto& a : attributes) {
-      if (a.name.local != "r") continue;
+      if (!EqualsLiteral(a.name.local, "r")) continue;
       number = ParseRowNumber(a.value);
       if (number < 0) {
         Fail(InvalidRowNumber(a.value, sheet_name_));
@@ -253,16 +244,16 @@ class SheetReader final : public xml::Handler {
     item_.Reset();
     has_formula_ = false;
     for (const auto& a : attributes) {
-      if (a.name.local == "r" && !a.value.empty()) {
+      if (EqualsLiteral(a.name.local, "r") && !a.value.empty()) {
         uint32_t column = ParseReferenceColumn(a.value);
         if (column == 0) {
           Fail(InvalidCellReference(a.value, sheet_name_));
           return;
         }
         column_ = column;
-      } else if (a.name.local == "s") {
+      } else if (EqualsLiteral(a.name.local, "s")) {
         cell_.style = ParseStyleIndex(a.value);
-      } else if (a.name.local == "t") {
+      } else if (EqualsLiteral(a.name.local, "t")) {
         type_ = a.value;
       }
     }
@@ -284,11 +275,11 @@ class SheetReader final : public xml::Handler {
   void StartInCell(std::string_view local) {
     ++cell_depth_;
     if (cell_depth_ == 1) {
-      if (local == "v") {
+      if (EqualsLiteral(local, "v")) {
         in_value_ = true;
-      } else if (local == "f") {
+      } else if (EqualsLiteral(local, "f")) {
         has_formula_ = true;
-      } else if (local == "is") {
+      } else if (EqualsLiteral(local, "is")) {
         in_inline_ = true;
         cell_.has_inline_string = true;
         item_.Reset();
@@ -313,11 +304,27 @@ class SheetReader final : public xml::Handler {
       position = length_++;
     }
     if (text.from_table) {
-      open_.push_back(OpenCell{position, true, text.text, 0, 0});
-    } else {
-      open_.push_back(OpenCell{position, false, {}, row_text_.size(), text.text.size()});
-      row_text_.append(text.text);
+      open_.push_back(SheetCell{position, text.text, true});
+      return;
     }
+    if (row_text_.capacity() - row_text_.size() < text.text.size()) GrowRowText(text.text.size());
+    const std::size_t at = row_text_.size();
+    row_text_.append(text.text);
+    open_.push_back(SheetCell{position, std::string_view(row_text_.data() + at, text.text.size())});
+  }
+
+  // Makes room for `more` bytes of the entry's texts; the cells' views move
+  // with them.
+  void GrowRowText(std::size_t more) {
+    std::string grown;
+    grown.reserve(std::max(row_text_.capacity() * 2, row_text_.size() + more));
+    grown.append(row_text_);
+    for (SheetCell& cell : open_) {
+      if (!cell.shared) {
+        cell.text = std::string_view(grown.data() + (cell.text.data() - row_text_.data()), cell.text.size());
+      }
+    }
+    row_text_.swap(grown);
   }
 
   // Hands the open entry's cells to the sink, after the empty rows that come
@@ -326,12 +333,7 @@ class SheetReader final : public xml::Handler {
   void FinishEntry() {
     if (open_.empty()) return;
     for (; delivered_ + 1 < entry_; ++delivered_) sink_.Row({});
-    cells_.clear();
-    for (const OpenCell& cell : open_) {
-      cells_.push_back(cell.shared ? SheetCell{cell.position, cell.table_text, true}
-                                   : SheetCell{cell.position, std::string_view(row_text_).substr(cell.offset, cell.size)});
-    }
-    sink_.Row(cells_);
+    sink_.Row(open_);
     ++delivered_;
     open_.clear();
     row_text_.clear();
@@ -345,9 +347,8 @@ class SheetReader final : public xml::Handler {
 
   RowSink& sink_;
   int64_t delivered_ = 0;        // rows handed to the sink
-  std::vector<OpenCell> open_;   // kept cells of the entry being filled
+  std::vector<SheetCell> open_;  // kept cells of the entry being filled
   std::string row_text_;         // their texts but the shared ones
-  std::vector<SheetCell> cells_;  // the entry as the sink sees it
   int64_t entry_ = 0;            // row number of that entry; 0 before any
   int64_t previous_row_ = 0;     // number of the last row element
   uint32_t column_ = 0;          // the column counter of the entry
