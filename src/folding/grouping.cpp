@@ -4,10 +4,20 @@
 
 #include "diagnostics.h"
 
+namespace {
+
+// Equal texts; two views of the same bytes (texts from the shared-string
+// table, most of the time) need no comparison of their bytes.
+bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.data() == b.data() || a == b);
+}
+
+}  // namespace
+
 bool SameGroupKey(const Aplikace& a, const Aplikace& b) {
-  return a.AppType == b.AppType && a.PartDescription == b.PartDescription &&
-         a.PartNumber == b.PartNumber && a.Model == b.Model && a.EngineType2 == b.EngineType2 &&
-         a.EngineIntake == b.EngineIntake && a.EngineSize == b.EngineSize;
+  return Same(a.AppType, b.AppType) && Same(a.PartDescription, b.PartDescription) &&
+         Same(a.PartNumber, b.PartNumber) && Same(a.Model, b.Model) && Same(a.EngineType2, b.EngineType2) &&
+         Same(a.EngineIntake, b.EngineIntake) && Same(a.EngineSize, b.EngineSize);
 }
 
 Diagnostic DiagnosticOf(const Aplikace& app) {

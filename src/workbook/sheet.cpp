@@ -1,6 +1,7 @@
 #include "workbook/sheet.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "workbook/ascii.h"
@@ -239,7 +240,7 @@ class SheetReader final : public xml::Handler {
   void StartCell(std::span<const xml::Attribute> attributes) {
     ++column_;
     cell_ = RawCell{};
-    type_.clear();
+    type_ = {};
     value_.clear();
     item_.Reset();
     has_formula_ = false;
@@ -254,11 +255,23 @@ class SheetReader final : public xml::Handler {
       } else if (EqualsLiteral(a.name.local, "s")) {
         cell_.style = ParseStyleIndex(a.value);
       } else if (EqualsLiteral(a.name.local, "t")) {
-        type_ = a.value;
+        KeepType(a.value);
       }
     }
     in_cell_ = true;
     cell_depth_ = 0;
+  }
+
+  // The cell's type outlives its attribute: short ones (all the known ones)
+  // are copied in place, longer ones into a string.
+  void KeepType(std::string_view type) {
+    if (type.size() > type_chars_.size()) {
+      long_type_.assign(type);
+      type_ = long_type_;
+      return;
+    }
+    for (std::size_t i = 0; i < type.size(); ++i) type_chars_[i] = type[i];
+    type_ = std::string_view(type_chars_.data(), type.size());
   }
 
   // A style index that is no decimal integer counts as 0.
@@ -361,7 +374,9 @@ class SheetReader final : public xml::Handler {
   bool in_inline_ = false;
   bool has_formula_ = false;
   RawCell cell_;
-  std::string type_;
+  std::string_view type_;
+  std::array<char, 16> type_chars_;
+  std::string long_type_;
   std::string value_;
   StringItemCollector item_;
   CellScratch scratch_;

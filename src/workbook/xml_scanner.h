@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -313,6 +314,20 @@ class Scanner {
   }
 
   Step EndTag(const char*& p, const char* end) {
+    // The common end tag: the open element's name, then '>' at once.
+    if (!open_names_.empty()) {
+      const OpenName& open = open_names_.back();
+      const std::string_view expected = std::string_view(names_).substr(names_.size() - open.length);
+      if (static_cast<std::size_t>(end - p) > open.length + 2 && p[2 + open.length] == '>' &&
+          Same(expected, std::string_view(p + 2, open.length))) {
+        const Name element{{}, std::string_view(p + 2 + open.prefix, open.length - open.prefix)};
+        names_.resize(names_.size() - open.length);
+        open_names_.pop_back();
+        p += open.length + 3;
+        handler_.EndElement(element);
+        return Step::kOk;
+      }
+    }
     const char* q = p + 2;
     std::string_view name;
     if (!ReadName(q, end, name)) return q == end ? Step::kNeedMore : Step::kGiveUp;
@@ -475,7 +490,8 @@ class Scanner {
     std::string_view name;
     std::size_t prefix = 0;
     if (!ReadName(q, end, name, prefix)) return q == end ? Step::kNeedMore : Step::kGiveUp;
-    attributes_.clear();
+    std::size_t count = 0;
+    bool prefixed = false;
     for (;;) {
       const char* before = q;
       while (q != end && IsSpace(*q)) ++q;
@@ -493,17 +509,18 @@ class Scanner {
       if (q == end) return Step::kNeedMore;
       if (*q != '"' && *q != '\'') return Step::kGiveUp;
       const char quote = *q++;
-      if (attributes_.size() == kScannerMaxAttributes) return Step::kGiveUp;
-      for (const Attribute& other : attributes_) {
-        if (Same(other.name.local, attribute_name)) return Step::kGiveUp;  // a duplicate
+      if (count == kScannerMaxAttributes) return Step::kGiveUp;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (Same(attributes_[i].name.local, attribute_name)) return Step::kGiveUp;  // a duplicate
       }
       std::string_view value;
-      Step step = AttributeValue(q, end, quote, attributes_.size(), value);
+      Step step = AttributeValue(q, end, quote, count, value);
       if (step != Step::kOk) return step;
       // The full name is kept for the duplicate check; the handler gets the
       // local name once the tag is complete.
-      prefixes_[attributes_.size()] = attribute_prefix;
-      attributes_.push_back(Attribute{Name{{}, attribute_name}, value});
+      prefixes_[count] = attribute_prefix;
+      prefixed = prefixed || attribute_prefix != 0;
+      attributes_[count++] = Attribute{Name{{}, attribute_name}, value};
     }
     bool empty = false;
     if (*q == '/') {
@@ -516,11 +533,11 @@ class Scanner {
     }
     p = q;
     seen_root_ = true;
-    for (std::size_t i = 0; i < attributes_.size(); ++i) {
-      attributes_[i].name.local.remove_prefix(prefixes_[i]);
+    if (prefixed) {
+      for (std::size_t i = 0; i < count; ++i) attributes_[i].name.local.remove_prefix(prefixes_[i]);
     }
     const Name element{{}, name.substr(prefix)};
-    handler_.StartElement(element, attributes_);
+    handler_.StartElement(element, std::span<const Attribute>(attributes_.data(), count));
     if (empty) {
       if (!handler_.stopped()) handler_.EndElement(element);
     } else {
@@ -545,7 +562,7 @@ class Scanner {
   };
   std::string names_;
   std::vector<OpenName> open_names_;
-  std::vector<Attribute> attributes_;
+  std::array<Attribute, kScannerMaxAttributes> attributes_{};
   std::array<std::size_t, kScannerMaxAttributes> prefixes_{};
   std::string value_copies_[kScannerMaxAttributes];
   std::string scratch_;
