@@ -89,6 +89,10 @@ struct Sse2Search {
   }
 
   static const char* ValueStop(const char* p, const char* end, char quote) {
+    // Most values are a few bytes long: those are crossed one by one.
+    for (int i = 0; i < 8; ++i, ++p) {
+      if (p == end || IsValueStop(static_cast<unsigned char>(*p), quote)) return p;
+    }
     const __m128i quotes = _mm_set1_epi8(quote);
     const __m128i lt = _mm_set1_epi8('<');
     const __m128i amp = _mm_set1_epi8('&');

@@ -316,14 +316,15 @@ class SheetReader final : public xml::Handler {
     } else {
       position = length_++;
     }
+    if (open_count_ == open_.size()) open_.resize(std::max<std::size_t>(16, open_.size() * 2));
     if (text.from_table) {
-      open_.push_back(SheetCell{position, text.text, true});
+      open_[open_count_++] = SheetCell{position, text.text, true};
       return;
     }
     if (row_text_.capacity() - row_text_.size() < text.text.size()) GrowRowText(text.text.size());
     const std::size_t at = row_text_.size();
     row_text_.append(text.text);
-    open_.push_back(SheetCell{position, std::string_view(row_text_.data() + at, text.text.size())});
+    open_[open_count_++] = SheetCell{position, std::string_view(row_text_.data() + at, text.text.size())};
   }
 
   // Makes room for `more` bytes of the entry's texts; the cells' views move
@@ -332,7 +333,7 @@ class SheetReader final : public xml::Handler {
     std::string grown;
     grown.reserve(std::max(row_text_.capacity() * 2, row_text_.size() + more));
     grown.append(row_text_);
-    for (SheetCell& cell : open_) {
+    for (SheetCell& cell : std::span<SheetCell>(open_.data(), open_count_)) {
       if (!cell.shared) {
         cell.text = std::string_view(grown.data() + (cell.text.data() - row_text_.data()), cell.text.size());
       }
@@ -344,11 +345,11 @@ class SheetReader final : public xml::Handler {
   // before it. An entry without kept cells leaves nothing: rows after the
   // last row with content are never delivered.
   void FinishEntry() {
-    if (open_.empty()) return;
+    if (open_count_ == 0) return;
     for (; delivered_ + 1 < entry_; ++delivered_) sink_.Row({});
-    sink_.Row(open_);
+    sink_.Row(std::span<const SheetCell>(open_.data(), open_count_));
     ++delivered_;
-    open_.clear();
+    open_count_ = 0;
     row_text_.clear();
   }
 
@@ -360,7 +361,8 @@ class SheetReader final : public xml::Handler {
 
   RowSink& sink_;
   int64_t delivered_ = 0;        // rows handed to the sink
-  std::vector<SheetCell> open_;  // kept cells of the entry being filled
+  std::vector<SheetCell> open_;  // kept cells of the entry being filled: the first open_count_
+  std::size_t open_count_ = 0;
   std::string row_text_;         // their texts but the shared ones
   int64_t entry_ = 0;            // row number of that entry; 0 before any
   int64_t previous_row_ = 0;     // number of the last row element

@@ -67,7 +67,7 @@ class Scanner {
         consumed = static_cast<std::size_t>(p - begin);
         if (!last) return ScanStatus::kNeedMore;
         // The end of the document: only after the root element has closed.
-        return seen_root_ && names_.empty() ? ScanStatus::kDone : ScanStatus::kGiveUp;
+        return seen_root_ && open_names_.empty() ? ScanStatus::kDone : ScanStatus::kGiveUp;
       }
       Step step = *p == '<' ? Markup(p, end) : CharacterData(p, end, last);
       if (step == Step::kNeedMore) {
@@ -226,7 +226,7 @@ class Scanner {
   // Outside the root element only white space is allowed, and it is not
   // delivered.
   Step CharacterData(const char*& p, const char* end, bool last) {
-    if (names_.empty()) {
+    if (open_names_.empty()) {
       const char* q = p;
       while (q != end && IsSpace(*q)) ++q;
       if (q != end && *q != '<') return Step::kGiveUp;
@@ -317,11 +317,10 @@ class Scanner {
     // The common end tag: the open element's name, then '>' at once.
     if (!open_names_.empty()) {
       const OpenName& open = open_names_.back();
-      const std::string_view expected = std::string_view(names_).substr(names_.size() - open.length);
       if (static_cast<std::size_t>(end - p) > open.length + 2 && p[2 + open.length] == '>' &&
-          Same(expected, std::string_view(p + 2, open.length))) {
+          Same(OpenFullName(), std::string_view(p + 2, open.length))) {
         const Name element{{}, std::string_view(p + 2 + open.prefix, open.length - open.prefix)};
-        names_.resize(names_.size() - open.length);
+        names_size_ -= open.length;
         open_names_.pop_back();
         p += open.length + 3;
         handler_.EndElement(element);
@@ -334,11 +333,11 @@ class Scanner {
     if (q == end) return Step::kNeedMore;
     while (q != end && IsSpace(*q)) ++q;
     if (q == end) return Step::kNeedMore;
-    if (*q != '>' || names_.empty()) return Step::kGiveUp;
+    if (*q != '>' || open_names_.empty()) return Step::kGiveUp;
     const OpenName& open = open_names_.back();
-    if (!Same(std::string_view(names_).substr(names_.size() - open.length), name)) return Step::kGiveUp;
+    if (!Same(OpenFullName(), name)) return Step::kGiveUp;
     const Name element{{}, name.substr(open.prefix)};
-    names_.resize(names_.size() - open.length);
+    names_size_ -= open.length;
     open_names_.pop_back();
     p = q + 1;
     handler_.EndElement(element);
@@ -432,15 +431,10 @@ class Scanner {
 
   // An attribute value between its quotes: a view of the input, or a copy
   // with references replaced and white space normalised as XML requires.
-  Step AttributeValue(const char*& q, const char* end, char quote, std::size_t index, std::string_view& value) {
-    const char* start = q;
-    // The common value: ordinary characters up to the closing quote.
-    q = Search::ValueStop(q, end, quote);
-    if (q != end && *q == quote) {
-      value = std::string_view(start, static_cast<std::size_t>(q - start));
-      ++q;
-      return Step::kOk;
-    }
+  // `start` is where the value begins, `q` the first byte of it that is no
+  // ordinary character (the caller has crossed those).
+  Step AttributeValue(const char* start, const char*& q, const char* end, char quote, std::size_t index,
+                      std::string_view& value) {
     bool plain = true;
     for (;;) {
       if (q == end) return Step::kNeedMore;
@@ -485,7 +479,7 @@ class Scanner {
   }
 
   Step StartTag(const char*& p, const char* end) {
-    if (seen_root_ && names_.empty()) return Step::kGiveUp;  // a second root
+    if (seen_root_ && open_names_.empty()) return Step::kGiveUp;  // a second root
     const char* q = p + 1;
     std::string_view name;
     std::size_t prefix = 0;
@@ -494,6 +488,8 @@ class Scanner {
     bool prefixed = false;
     for (;;) {
       const char* before = q;
+      // Mostly one space, or none before the tag's end.
+      if (q != end && *q == ' ') ++q;
       while (q != end && IsSpace(*q)) ++q;
       if (q == end) return Step::kNeedMore;
       if (*q == '>' || *q == '/') break;
@@ -513,9 +509,16 @@ class Scanner {
       for (std::size_t i = 0; i < count; ++i) {
         if (Same(attributes_[i].name.local, attribute_name)) return Step::kGiveUp;  // a duplicate
       }
+      // The common value: ordinary characters up to the closing quote.
       std::string_view value;
-      Step step = AttributeValue(q, end, quote, count, value);
-      if (step != Step::kOk) return step;
+      const char* value_start = q;
+      q = Search::ValueStop(q, end, quote);
+      if (q != end && *q == quote) {
+        value = std::string_view(value_start, static_cast<std::size_t>(q - value_start));
+        ++q;
+      } else if (Step step = AttributeValue(value_start, q, end, quote, count, value); step != Step::kOk) {
+        return step;
+      }
       // The full name is kept for the duplicate check; the handler gets the
       // local name once the tag is complete.
       prefixes_[count] = attribute_prefix;
@@ -541,8 +544,7 @@ class Scanner {
     if (empty) {
       if (!handler_.stopped()) handler_.EndElement(element);
     } else {
-      names_.append(name);
-      open_names_.push_back(OpenName{name.size(), prefix});
+      PushName(name, prefix);
     }
     return Step::kOk;
   }
@@ -560,7 +562,19 @@ class Scanner {
     std::size_t length;
     std::size_t prefix;
   };
-  std::string names_;
+  // The full name of the innermost open element.
+  std::string_view OpenFullName() const {
+    return std::string_view(names_.data() + names_size_ - open_names_.back().length, open_names_.back().length);
+  }
+  void PushName(std::string_view name, std::size_t prefix) {
+    if (names_.size() - names_size_ < name.size()) names_.resize(std::max(names_.size() * 2, names_size_ + name.size()));
+    char* at = names_.data() + names_size_;
+    for (char c : name) *at++ = c;
+    names_size_ += name.size();
+    open_names_.push_back(OpenName{name.size(), prefix});
+  }
+  std::vector<char> names_ = std::vector<char>(256);  // the first names_size_ bytes are in use
+  std::size_t names_size_ = 0;
   std::vector<OpenName> open_names_;
   std::array<Attribute, kScannerMaxAttributes> attributes_{};
   std::array<std::size_t, kScannerMaxAttributes> prefixes_{};
