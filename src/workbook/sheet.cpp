@@ -94,9 +94,29 @@ int64_t ParseRowNumber(std::string_view text) {
   return number;
 }
 
+// The digits of the last row number a reference was found good with: the
+// cells of a row all repeat them, and need not be read again.
+struct GoodRowDigits {
+  std::array<char, 16> digits{};
+  std::size_t size = 0;
+
+  bool Holds(std::string_view text) const {
+    if (text.size() != size || size == 0) return false;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (text[i] != digits[i]) return false;
+    }
+    return true;
+  }
+  void Keep(std::string_view text) {
+    if (text.size() > digits.size()) return;
+    for (std::size_t i = 0; i < text.size(); ++i) digits[i] = text[i];
+    size = text.size();
+  }
+};
+
 // The column of a cell reference (letters, optional dollar signs, then a row
 // number from 1 to the last row); 0 when the reference cannot be read.
-uint32_t ParseReferenceColumn(std::string_view reference) {
+uint32_t ParseReferenceColumn(std::string_view reference, GoodRowDigits& good) {
   std::size_t i = 0;
   if (i < reference.size() && reference[i] == '$') ++i;
   uint32_t column = 0;
@@ -112,6 +132,8 @@ uint32_t ParseReferenceColumn(std::string_view reference) {
   }
   if (letters == 0) return 0;
   if (i < reference.size() && reference[i] == '$') ++i;
+  const std::string_view digit_text = reference.substr(i);
+  if (good.Holds(digit_text)) return column;
   uint32_t row = 0;
   std::size_t digits = 0;
   for (; i < reference.size(); ++i, ++digits) {
@@ -121,6 +143,7 @@ uint32_t ParseReferenceColumn(std::string_view reference) {
     if (row > kMaxRows) return 0;
   }
   if (digits == 0 || row == 0) return 0;
+  good.Keep(digit_text);
   return column;
 }
 
@@ -246,7 +269,7 @@ class SheetReader final : public xml::Handler {
     has_formula_ = false;
     for (const auto& a : attributes) {
       if (EqualsLiteral(a.name.local, "r") && !a.value.empty()) {
-        uint32_t column = ParseReferenceColumn(a.value);
+        uint32_t column = ParseReferenceColumn(a.value, good_row_digits_);
         if (column == 0) {
           Fail(InvalidCellReference(a.value, sheet_name_));
           return;
@@ -367,6 +390,7 @@ class SheetReader final : public xml::Handler {
   int64_t entry_ = 0;            // row number of that entry; 0 before any
   int64_t previous_row_ = 0;     // number of the last row element
   uint32_t column_ = 0;          // the column counter of the entry
+  GoodRowDigits good_row_digits_;
   uint32_t length_ = 0;          // the length of the entry's list
   bool in_row_ = false;
 
