@@ -265,19 +265,22 @@ class SheetReader final : public xml::Handler {
     cell_ = RawCell{};
     type_ = {};
     value_.clear();
-    item_.Reset();
+    // The inline-string collector starts afresh at each "is" element; only
+    // such a cell reads it.
     has_formula_ = false;
     for (const auto& a : attributes) {
-      if (EqualsLiteral(a.name.local, "r") && !a.value.empty()) {
+      if (a.name.local.size() != 1) continue;
+      const char name = a.name.local[0];
+      if (name == 'r' && !a.value.empty()) {
         uint32_t column = ParseReferenceColumn(a.value, good_row_digits_);
         if (column == 0) {
           Fail(InvalidCellReference(a.value, sheet_name_));
           return;
         }
         column_ = column;
-      } else if (EqualsLiteral(a.name.local, "s")) {
+      } else if (name == 's') {
         cell_.style = ParseStyleIndex(a.value);
-      } else if (EqualsLiteral(a.name.local, "t")) {
+      } else if (name == 't') {
         KeepType(a.value);
       }
     }
