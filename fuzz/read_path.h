@@ -1,7 +1,8 @@
 // The tool's whole reading path for the workbook fuzz targets: open the
-// workbook from bytes, stream its first sheet into records as the run does
-// (every cell text touched on the way), fold the records, then read the same
-// sheet again whole and check that both readings agree.
+// workbook from bytes, stream its first sheet into folded records as the run
+// does (every cell text touched on the way), then read the same sheet again
+// keeping every row and record, fold those with GroupApps, and once more
+// whole, and check that all readings agree.
 //
 // Takes the workbook's bytes; gives back nothing. Errors are the expected
 // outcome for most inputs and end the path quietly; only a crash, a
@@ -57,16 +58,25 @@ inline void RunReadPath(std::string_view bytes) {
   std::vector<std::string> names = workbook::ListSheets(book);
   if (names.empty()) return;
 
+  // As the run reads: rows folded as they come, no text kept past its row.
+  AppsFolder folder;
+  Result<void> folded = workbook::ReadSheetRowsInto(book, names.front(), folder);
+  if (!folded) (void)book.CheckDeferredMember();
+
+  // Every row and record kept, then folded at once: the same records.
   workbook::TextArena texts;
   RecordingSink sink;
   Result<void> streamed = workbook::ReadSheetRowsInto(book, names.front(), texts, sink);
-  if (streamed) {
-    std::size_t total = 0;
-    for (const Aplikace2& app : GroupApps(sink.apps)) {
-      for (std::string_view field : Aplikace2Fields(app)) total += field.size();
+  if (folded.ok() != streamed.ok()) __builtin_trap();
+  if (!streamed) {
+    if (folded.error().message != streamed.error().message) __builtin_trap();
+  } else {
+    const std::deque<Aplikace2> apps2 = folder.Finish();
+    const std::vector<Aplikace2> grouped = GroupApps(sink.apps);
+    if (folder.rows() != sink.apps.size() || apps2.size() != grouped.size()) __builtin_trap();
+    for (std::size_t i = 0; i < apps2.size(); ++i) {
+      if (Aplikace2Fields(apps2[i]) != Aplikace2Fields(grouped[i])) __builtin_trap();
     }
-    volatile std::size_t sink_total = total;  // keeps the folding from being optimised away
-    (void)sink_total;
   }
 
   // The second reading of the same workbook must deliver the same rows: the

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test: the optimised
 # build first, then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the Windows executable and the same suite
-# for Windows run under wine, then the release packages and their checks,
-# then clang-tidy, then each fuzz target briefly (after replaying the inputs
-# that once found faults).
+# UndefinedBehaviorSanitizer, then with ThreadSanitizer, then the Windows
+# executable and the same suite for Windows run under wine, then the release
+# packages and their checks, then clang-tidy, then each fuzz target briefly
+# (after replaying the inputs that once found faults).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
@@ -20,6 +20,13 @@ cmake --build "$root/build-sanitize" -j "$jobs"
 (cd "$root/build-sanitize" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j "$jobs")
+
+# The same suite under ThreadSanitizer: the sheet is inflated on a helper
+# thread while the main thread scans it.
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYEARLOOM_TSAN=ON >/dev/null
+cmake --build "$root/build-tsan" -j "$jobs"
+(cd "$root/build-tsan" &&
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j "$jobs")
 
 "$root/scripts/build-windows.sh" --test
 

@@ -1,8 +1,9 @@
 // yearloom <input.xlsx> <output.csv>
 //
 // The run sequence: check the arguments, read the first sheet of the workbook
-// whole, map its data rows to records, fold them into groups, and only then
-// open and write the output file. Every failure ends the run through AbortRun.
+// whole, mapping its data rows to records and folding them into groups as
+// they come, and only then open and write the output file. Every failure ends
+// the run through AbortRun.
 #include <deque>
 #include <optional>
 #include <string>
@@ -42,23 +43,29 @@ int Run(const std::vector<std::string>& arguments) {
   }();
   std::vector<std::string> sheet_names = workbook::ListSheets(workbook);
   if (sheet_names.empty()) AbortRun("workbook has no sheets");
-  // Reading the sheet's rows and mapping them to records go together, row by
-  // row; nothing else happens before the whole sheet is in.
-  workbook::TextArena texts;
-  std::deque<Aplikace> apps;
-  {
+  // Reading the sheet's rows, mapping them to records and folding those go
+  // together, row by row; nothing else happens before the whole sheet is in.
+  AppsFolder folder;
+  const bool read = [&] {
     TraceScope operation("operation: ReadSheetRows");
-    AppsFromRows mapping(apps);
-    if (Result<void> read = workbook::ReadSheetRowsInto(workbook, sheet_names.front(), texts, mapping); !read) {
-      AbortRun(read.error().message);
-    }
+    Result<void> result = workbook::ReadSheetRowsInto(workbook, sheet_names.front(), folder);
+    // The sheet's member was checked as it was read, not at opening; when it
+    // fails its checks, the opening is what failed, as it would have had it
+    // checked the member itself.
+    if (!result && workbook.CheckDeferredMember()) AbortRun(result.error().message);
+    return result.ok();
+  }();
+  if (!read) {
+    TraceScope operation("operation: OpenWorkbook");
+    AbortRun(workbook.CheckDeferredMember().error().message);
   }
-  // The records view only the texts and the shared strings from here on.
+  // The records view only the folder's texts and the shared strings from
+  // here on.
   workbook.ReleasePackage();
 
   stage.reset();
   stage.emplace("stage: mapping and folding");
-  std::vector<Aplikace2> apps2 = GroupApps(apps);
+  std::deque<Aplikace2> apps2 = folder.Finish();
 
   stage.reset();
   stage.emplace("stage: output");
@@ -73,7 +80,7 @@ int Run(const std::vector<std::string>& arguments) {
       AbortRun(written.error().message);
     }
   }
-  LogLine({apps.size()});
+  LogLine({folder.rows()});
 
   stage.reset();
   stage.emplace("stage: end");

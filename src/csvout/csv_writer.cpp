@@ -49,7 +49,9 @@ bool IsWhiteSpace(char32_t c) {
 bool NeedsQuoting(std::string_view field) {
   if (field.empty()) return false;
   if (field == "\\.") return true;
-  if (field.find_first_of(",\"\r\n") != std::string_view::npos) return true;
+  for (char c : field) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  }
   return IsWhiteSpace(FirstCharacter(field));
 }
 
@@ -126,13 +128,7 @@ Result<platform::OutputFile> OpenOutFile(const std::string& out_file_name) {
 }
 
 Result<void> WriteAppsCsv(std::span<const Aplikace2> apps2, platform::OutputFile& out_file) {
-  CsvRowWriter writer(out_file);
-  if (Result<void> header = writer.WriteRow(kAplikace2ColumnNames); !header) return header;
-  for (const Aplikace2& app : apps2) {
-    auto fields = Aplikace2Fields(app);
-    if (Result<void> row = writer.WriteRow(fields); !row) return row;
-  }
-  return writer.FlushRows();
+  return WriteAppsCsv<std::span<const Aplikace2>>(apps2, out_file);
 }
 
 }  // namespace csvout

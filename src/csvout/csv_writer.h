@@ -6,7 +6,9 @@
 // reads the file back, never closes it, and stops at the first failed write.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +32,11 @@ Result<platform::OutputFile> OpenOutFile(const std::string& out_file_name);
 // the buffer's rest to the file. Gives back the first error met: "write
 // <path>: <reason>" or "short write".
 Result<void> WriteAppsCsv(std::span<const Aplikace2> apps2, platform::OutputFile& out_file);
+// The same for records held in any other container (a deque, as the folding
+// keeps them).
+template <std::ranges::input_range Records>
+  requires std::same_as<std::ranges::range_value_t<Records>, Aplikace2>
+Result<void> WriteAppsCsv(const Records& apps2, platform::OutputFile& out_file);
 
 // True when `field` must be written between double quotes: it is the two
 // characters backslash and full stop, holds a comma, double quote, carriage
@@ -59,5 +66,17 @@ class CsvRowWriter {
   bool failed_ = false;
   std::string first_error_;
 };
+
+template <std::ranges::input_range Records>
+  requires std::same_as<std::ranges::range_value_t<Records>, Aplikace2>
+Result<void> WriteAppsCsv(const Records& apps2, platform::OutputFile& out_file) {
+  CsvRowWriter writer(out_file);
+  if (Result<void> header = writer.WriteRow(kAplikace2ColumnNames); !header) return header;
+  for (const Aplikace2& app : apps2) {
+    auto fields = Aplikace2Fields(app);
+    if (Result<void> row = writer.WriteRow(fields); !row) return row;
+  }
+  return writer.FlushRows();
+}
 
 }  // namespace csvout

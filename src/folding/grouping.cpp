@@ -4,10 +4,31 @@
 
 #include "diagnostics.h"
 
+namespace {
+
+// Equal texts; two views of the same bytes (texts from the shared-string
+// table, most of the time) need no comparison of their bytes.
+bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.data() == b.data() || a == b);
+}
+
+}  // namespace
+
 bool SameGroupKey(const Aplikace& a, const Aplikace& b) {
-  return a.AppType == b.AppType && a.PartDescription == b.PartDescription &&
-         a.PartNumber == b.PartNumber && a.Model == b.Model && a.EngineType2 == b.EngineType2 &&
-         a.EngineIntake == b.EngineIntake && a.EngineSize == b.EngineSize;
+  return Same(a.AppType, b.AppType) && Same(a.PartDescription, b.PartDescription) &&
+         Same(a.PartNumber, b.PartNumber) && Same(a.Model, b.Model) && Same(a.EngineType2, b.EngineType2) &&
+         Same(a.EngineIntake, b.EngineIntake) && Same(a.EngineSize, b.EngineSize);
+}
+
+Diagnostic DiagnosticOf(const Aplikace& app) {
+  if (app.Model == "Octavia") return Diagnostic::kOctavia;
+  if (app.Model == "Accord" && app.AppType == "Automotive") return Diagnostic::kAccord;
+  return Diagnostic::kNone;
+}
+
+void LogDiagnostic(Diagnostic diagnostic, std::size_t index) {
+  if (diagnostic == Diagnostic::kOctavia) LogLine({index, "octavia"});
+  if (diagnostic == Diagnostic::kAccord) LogLine({"accord"});
 }
 
 Aplikace2 MakeApp2(Aplikace app, std::vector<std::string_view>& years) {
@@ -47,8 +68,7 @@ Aplikace2 MakeApp2(Aplikace app, std::vector<std::string_view>& years) {
 }
 
 void AppGrouper::Add(const Aplikace& app, std::size_t index) {
-  if (app.Model == "Octavia") LogLine({index, "octavia"});
-  if (app.Model == "Accord" && app.AppType == "Automotive") LogLine({"accord"});
+  LogDiagnostic(DiagnosticOf(app), index);
   if (last_app_ != nullptr && !SameGroupKey(app, *last_app_)) {
     apps2_.push_back(MakeApp2(*last_app_, years_));
     years_.clear();

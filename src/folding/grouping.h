@@ -17,6 +17,13 @@
 // True when the seven key fields of `a` and `b` hold the same bytes.
 bool SameGroupKey(const Aplikace& a, const Aplikace& b);
 
+// The diagnostic line a record makes the folding log: "INDEX octavia" for an
+// Octavia, "accord" for an Accord of the Automotive type, none otherwise.
+enum class Diagnostic { kNone, kOctavia, kAccord };
+Diagnostic DiagnosticOf(const Aplikace& app);
+// Logs that line for the record at `index` of the list.
+void LogDiagnostic(Diagnostic diagnostic, std::size_t index);
+
 // Folds one group: `app` is its last record, `years` the Year texts of its
 // records in sheet order (taken as app.Year alone when empty). The list is
 // sorted in place byte-wise and its repeats dropped.

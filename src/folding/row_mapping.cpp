@@ -1,7 +1,36 @@
 #include "folding/row_mapping.h"
 
-#include <array>
-#include <string_view>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The fields of an Aplikace in column order, A to R.
+constexpr std::array<std::string_view Aplikace::*, kRecordColumns> kColumns = {
+    &Aplikace::Type,         &Aplikace::Year,          &Aplikace::Make,           &Aplikace::Model,
+    &Aplikace::EngineType,   &Aplikace::Brand,         &Aplikace::PartNumber,     &Aplikace::ProductNoPrefix,
+    &Aplikace::PartDescription, &Aplikace::Notes,      &Aplikace::AppType,        &Aplikace::AppNumber,
+    &Aplikace::EngineSize,   &Aplikace::EngineType2,   &Aplikace::EngineIntake,   &Aplikace::CarbExemption,
+    &Aplikace::AAIA,         &Aplikace::CarbEoNumber};
+
+// The fields an Aplikace2 takes from its group's last record, with the column
+// each comes from.
+struct CarriedField {
+  std::string_view Aplikace2::*field;
+  std::size_t column;
+};
+constexpr CarriedField kCarried[] = {
+    {&Aplikace2::Type, 0},           {&Aplikace2::Make, 2},          {&Aplikace2::Model, 3},
+    {&Aplikace2::EngineType, 4},     {&Aplikace2::Brand, 5},         {&Aplikace2::PartNumber, 6},
+    {&Aplikace2::ProductNoPrefix, 7}, {&Aplikace2::PartDescription, 8}, {&Aplikace2::Notes, 9},
+    {&Aplikace2::AppType, 10},       {&Aplikace2::AppNumber, 11},    {&Aplikace2::EngineSize, 12},
+    {&Aplikace2::EngineType2, 13},   {&Aplikace2::EngineIntake, 14}, {&Aplikace2::CarbExemption, 15},
+    {&Aplikace2::AAIA, 16},          {&Aplikace2::CarbEoNumber, 17}};
+
+// Years an open group collects before its first compaction.
+constexpr std::size_t kYearsBeforeCompaction = 64;
+
+}  // namespace
 
 void AppsFromRows::Row(std::span<const workbook::SheetCell> cells) {
   if (!past_header_) {
@@ -16,4 +45,119 @@ void AppsFromRows::Row(std::span<const workbook::SheetCell> cells) {
 void AppsFromRows::Restart() {
   apps_.clear();
   past_header_ = false;
+}
+
+void AppsFolder::Row(std::span<const workbook::SheetCell> cells) {
+  if (!past_header_) {
+    past_header_ = true;
+    return;
+  }
+  std::array<std::string_view, kRecordColumns> texts{};
+  uint32_t shared = 0;
+  for (const workbook::SheetCell& cell : cells) {
+    if (cell.position >= kRecordColumns) break;
+    texts[cell.position] = cell.text;
+    if (cell.shared) shared |= uint32_t{1} << cell.position;
+  }
+  const Aplikace app = MakeApp(texts);
+  const std::size_t index = rows_++;
+  Note(DiagnosticOf(app), index);
+  if (open_ && !SameGroupKey(app, last_app_)) CloseGroup();
+  AddYear(app.Year);
+  KeepLast(app, shared);
+  open_ = true;
+}
+
+void AppsFolder::Note(Diagnostic kind, std::size_t index) {
+  if (kind == Diagnostic::kNone) return;
+  if (!lines_.empty()) {
+    Lines& run = lines_.back();
+    if (run.kind == kind && (kind == Diagnostic::kAccord || run.first + run.count == index)) {
+      ++run.count;
+      return;
+    }
+  }
+  lines_.push_back(Lines{kind, index, 1});
+}
+
+void AppsFolder::AddYear(std::string_view year) {
+  years_.push_back(YearText{year_text_.size(), year.size()});
+  year_text_.append(year);
+  if (years_.size() >= std::max(kYearsBeforeCompaction, 2 * compacted_years_)) CompactYears();
+}
+
+void AppsFolder::CompactYears() {
+  year_views_.clear();
+  for (const YearText& year : years_) year_views_.push_back(std::string_view(year_text_).substr(year.offset, year.size));
+  std::sort(year_views_.begin(), year_views_.end());
+  year_views_.erase(std::unique(year_views_.begin(), year_views_.end()), year_views_.end());
+  year_scratch_.clear();
+  years_.clear();
+  for (std::string_view year : year_views_) {
+    years_.push_back(YearText{year_scratch_.size(), year.size()});
+    year_scratch_.append(year);
+  }
+  year_text_.swap(year_scratch_);
+  compacted_years_ = years_.size();
+}
+
+void AppsFolder::KeepLast(const Aplikace& app, uint32_t shared) {
+  std::size_t size = 0;
+  for (std::size_t column = 0; column < kRecordColumns; ++column) {
+    if ((shared >> column & 1) == 0) size += (app.*kColumns[column]).size();
+  }
+  // The texts are copied before any view to them is made, since the buffer
+  // may move as it grows.
+  last_text_.resize(size);
+  std::size_t at = 0;
+  for (std::size_t column = 0; column < kRecordColumns; ++column) {
+    std::string_view text = app.*kColumns[column];
+    if ((shared >> column & 1) != 0 || text.empty()) {
+      last_app_.*kColumns[column] = text;
+      continue;
+    }
+    std::memcpy(last_text_.data() + at, text.data(), text.size());
+    last_app_.*kColumns[column] = std::string_view(last_text_.data() + at, text.size());
+    at += text.size();
+  }
+  last_shared_ = shared;
+}
+
+void AppsFolder::CloseGroup() {
+  year_views_.clear();
+  for (const YearText& year : years_) year_views_.push_back(std::string_view(year_text_).substr(year.offset, year.size));
+  Aplikace2 folded = MakeApp2(last_app_, year_views_);
+  folded.MinYear = texts_.Store(folded.MinYear);
+  folded.MaxYear = texts_.Store(folded.MaxYear);
+  for (const CarriedField& carried : kCarried) {
+    if ((last_shared_ >> carried.column & 1) == 0) folded.*carried.field = texts_.Store(folded.*carried.field);
+  }
+  apps2_.push_back(std::move(folded));
+  year_text_.clear();
+  years_.clear();
+  compacted_years_ = 0;
+}
+
+void AppsFolder::Restart() {
+  past_header_ = false;
+  rows_ = 0;
+  open_ = false;
+  last_app_ = Aplikace{};
+  last_shared_ = 0;
+  year_text_.clear();
+  years_.clear();
+  compacted_years_ = 0;
+  apps2_.clear();
+  texts_.Clear();
+  lines_.clear();
+}
+
+std::deque<Aplikace2> AppsFolder::Finish() {
+  if (open_) CloseGroup();
+  open_ = false;
+  for (const Lines& run : lines_) {
+    for (std::size_t k = 0; k < run.count; ++k) LogDiagnostic(run.kind, run.first + k);
+  }
+  lines_.clear();
+  return std::move(apps2_);
 }

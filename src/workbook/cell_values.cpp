@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "workbook/ascii.h"
 #include "workbook/calendar.h"
 #include "workbook/number_text.h"
 
@@ -111,17 +112,17 @@ std::optional<std::string> DateCellSerial(std::string_view stored) {
 
 CellTextResult CellText(const RawCell& cell, const CellContext& context, CellScratch& scratch) {
   const std::string_view type = cell.type;
-  if (type == "str") return {cell.value, false};
+  if (EqualsLiteral(type, "str")) return {cell.value, false};
 
   std::string_view text;
   CellKind kind;
   bool from_table = false;
-  if (type == "b") {
-    if (cell.value == "1") return {"TRUE", false};
-    if (cell.value == "0") return {"FALSE", false};
+  if (EqualsLiteral(type, "b")) {
+    if (EqualsLiteral(cell.value, "1")) return {"TRUE", false};
+    if (EqualsLiteral(cell.value, "0")) return {"FALSE", false};
     text = cell.value;
     kind = CellKind::kBoolean;
-  } else if (type == "s") {
+  } else if (EqualsLiteral(type, "s")) {
     kind = CellKind::kSharedString;
     text = cell.value;
     if (!cell.value.empty()) {
@@ -132,7 +133,7 @@ CellTextResult CellText(const RawCell& cell, const CellContext& context, CellScr
         from_table = true;
       }
     }
-  } else if (type == "inlineStr") {
+  } else if (EqualsLiteral(type, "inlineStr")) {
     kind = CellKind::kInlineString;
     text = cell.value;
     if (cell.has_inline_string) {
@@ -140,7 +141,7 @@ CellTextResult CellText(const RawCell& cell, const CellContext& context, CellScr
       DecodeEscapes(scratch.text);
       text = scratch.text;
     }
-  } else if (type == "d") {
+  } else if (EqualsLiteral(type, "d")) {
     kind = CellKind::kDate;
     text = cell.value;
     if (std::optional<std::string> serial = DateCellSerial(cell.value)) {

@@ -10,6 +10,13 @@
 namespace workbook {
 namespace {
 
+// The index pointer of a two-byte sequence, (lead - lead_base) * row_length
+// + (trail - trail_base), in the index's own (unsigned) arithmetic.
+std::size_t Pointer(int lead, int lead_base, int row_length, int trail, int trail_base) {
+  return static_cast<std::size_t>(lead - lead_base) * static_cast<std::size_t>(row_length) +
+         static_cast<std::size_t>(trail - trail_base);
+}
+
 namespace tables = encoding_tables;
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
@@ -238,7 +245,7 @@ void DecodeGb18030(std::string_view in, std::string& out) {
       char32_t cp = 0;
       if (InRange(byte, 0x40, 0x7E) || InRange(byte, 0x80, 0xFE)) {
         const int offset = byte < 0x7F ? 0x40 : 0x41;
-        cp = IndexCodePoint(tables::kGb18030, static_cast<std::size_t>((lead - 0x81) * 190 + (byte - offset)));
+        cp = IndexCodePoint(tables::kGb18030, Pointer(lead, 0x81, 190, byte, offset));
       }
       if (cp != 0) {
         AppendUtf8(out, cp);
@@ -285,7 +292,7 @@ void DecodeBig5(std::string_view in, std::string& out) {
       char32_t cp = 0;
       if (InRange(byte, 0x40, 0x7E) || InRange(byte, 0xA1, 0xFE)) {
         const int offset = byte < 0x7F ? 0x40 : 0x62;
-        const std::size_t pointer = static_cast<std::size_t>((current - 0x81) * 157 + (byte - offset));
+        const std::size_t pointer = Pointer(current, 0x81, 157, byte, offset);
         const auto pair =
             std::find_if(kPairs.begin(), kPairs.end(), [&](const Pair& p) { return p.pointer == pointer; });
         if (pair != kPairs.end()) {
@@ -338,7 +345,7 @@ void DecodeEucJp(std::string_view in, std::string& out) {
       lead = 0;
       char32_t cp = 0;
       if (InRange(current, 0xA1, 0xFE) && InRange(byte, 0xA1, 0xFE)) {
-        const std::size_t pointer = static_cast<std::size_t>((current - 0xA1) * 94 + (byte - 0xA1));
+        const std::size_t pointer = Pointer(current, 0xA1, 94, byte, 0xA1);
         cp = IndexCodePoint(jis0212 ? tables::kJis0212 : tables::kJis0208, pointer);
       }
       jis0212 = false;
@@ -407,7 +414,7 @@ void DecodeIso2022Jp(std::string_view in, std::string& out) {
         state = State::kLeadByte;
         char32_t cp = 0;
         if (InRange(byte, 0x21, 0x7E)) {
-          cp = IndexCodePoint(tables::kJis0208, static_cast<std::size_t>((lead - 0x21) * 94 + (byte - 0x21)));
+          cp = IndexCodePoint(tables::kJis0208, Pointer(lead, 0x21, 94, byte, 0x21));
         }
         AppendUtf8(out, cp != 0 ? cp : kReplacementCharacter);
         continue;
@@ -473,7 +480,7 @@ void DecodeShiftJis(std::string_view in, std::string& out) {
       if (InRange(byte, 0x40, 0x7E) || InRange(byte, 0x80, 0xFC)) {
         const int offset = byte < 0x7F ? 0x40 : 0x41;
         const int lead_offset = current < 0xA0 ? 0x81 : 0xC1;
-        const std::size_t pointer = static_cast<std::size_t>((current - lead_offset) * 188 + (byte - offset));
+        const std::size_t pointer = Pointer(current, lead_offset, 188, byte, offset);
         if (pointer >= kFirstPrivateUsePointer && pointer <= kLastPrivateUsePointer) {
           cp = static_cast<char32_t>(0xE000 - kFirstPrivateUsePointer + pointer);
         } else {
@@ -513,7 +520,7 @@ void DecodeEucKr(std::string_view in, std::string& out) {
       const int current = lead;
       lead = 0;
       char32_t cp = 0;
-      if (InRange(byte, 0x41, 0xFE)) cp = IndexCodePoint(tables::kEucKr, static_cast<std::size_t>((current - 0x81) * 190 + (byte - 0x41)));
+      if (InRange(byte, 0x41, 0xFE)) cp = IndexCodePoint(tables::kEucKr, Pointer(current, 0x81, 190, byte, 0x41));
       if (cp != 0) {
         AppendUtf8(out, cp);
         continue;

@@ -560,6 +560,25 @@ struct NumberFormats::Cache {
   std::vector<std::size_t> code_of_style;               // index into codes, or a marker
   std::unordered_map<int64_t, std::size_t> code_of_id;  // by numFmtId, the same
   std::vector<ParsedCode> codes;
+
+  // A rendering kept for its input: the code's index, the kind and the text.
+  struct Rendered {
+    std::size_t code = kUnresolved;
+    CellKind kind = CellKind::kNumber;
+    bool changed = false;
+    std::string text;
+    std::string shown;
+  };
+  // Places for renderings, chosen by a hash of the input; a new input takes
+  // the place of the one before it.
+  static constexpr std::size_t kRenderedPlaces = 512;
+  std::vector<Rendered> rendered = std::vector<Rendered>(kRenderedPlaces);
+
+  static std::size_t Place(std::size_t code, CellKind kind, std::string_view text) {
+    uint64_t hash = 14695981039346656037ull ^ (code * 31 + static_cast<uint64_t>(kind));
+    for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<std::size_t>(hash % kRenderedPlaces);
+  }
 };
 
 NumberFormats::NumberFormats(const Styles& styles, bool date1904)
@@ -598,7 +617,15 @@ std::string_view NumberFormats::FormatCellText(std::string_view text, int64_t st
     }
   }
   if (slot == Cache::kNoCode) return text;
-  return Render(cache_->codes[slot], text, kind, date1904_, out) ? std::string_view(out) : text;
+  Cache::Rendered& kept = cache_->rendered[Cache::Place(slot, kind, text)];
+  if (kept.code == slot && kept.kind == kind && kept.text == text) return kept.changed ? std::string_view(kept.shown) : text;
+  const bool changed = Render(cache_->codes[slot], text, kind, date1904_, out);
+  kept.code = slot;
+  kept.kind = kind;
+  kept.changed = changed;
+  kept.text.assign(text);
+  if (changed) kept.shown.assign(out);
+  return changed ? std::string_view(out) : text;
 }
 
 std::string FormatWithCode(std::string_view text, CellKind kind, std::string_view code, bool date1904) {

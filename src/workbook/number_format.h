@@ -5,8 +5,10 @@
 // kind, and the workbook's parsed number formats; gives back the text to show.
 // Never fails: whenever a code cannot render a cell, the cell text comes back
 // unchanged (with the section's alignment spaces where they apply). Each code
-// is read once per workbook; rendering a cell reads no code and keeps nothing
-// from one cell to the next.
+// is read once per workbook; rendering a cell reads no code. Since a shown
+// text depends on the code, the cell's kind and its text alone, and sheets
+// repeat the same few values under the same few codes, the last renderings
+// of a few hundred distinct inputs are kept and given back again.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +36,8 @@ class NumberFormats {
   NumberFormats& operator=(const NumberFormats&) = delete;
 
   // The text to show for `text` under `style`. Gives back `text` itself when
-  // it is shown unchanged, else a view of `out`. `text` must not view `out`.
+  // it is shown unchanged, else a view of `out` or of a rendering kept here,
+  // valid until the next call. `text` must not view `out`.
   std::string_view FormatCellText(std::string_view text, int64_t style, CellKind kind, std::string& out);
 
  private:

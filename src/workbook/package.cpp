@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "workbook/ascii.h"
+#include "workbook/case_folding.h"
 #include "workbook/compound.h"
 #include "workbook/ooxml.h"
 #include "workbook/zip.h"
@@ -170,6 +171,84 @@ std::string RelationshipsPartOf(std::string_view part) {
   return FolderOf(part) + "_rels/" + std::string(file) + ".rels";
 }
 
+// The parts that lay out the workbook are read ahead of the members' checks
+// only when each declares at most this many bytes (real ones hold a few
+// kilobytes), so that reading them early can never cost much.
+constexpr uint64_t kMaxLayoutPartSize = uint64_t{1} << 24;
+
+VerifiedData KeyOf(const zip::Member& member) {
+  return VerifiedData{member.local_header_offset, member.method, member.compressed_size, member.uncompressed_size,
+                      member.crc32};
+}
+
+// The workbook part: the target of the first office-document relationship of
+// the package, without a leading slash; empty when there is none or the
+// package relationships cannot be read.
+std::string WorkbookPartName(const Workbook& workbook) {
+  auto rels = workbook.FindPart(kPackageRelationshipsPart);
+  if (rels == nullptr) return {};
+  Result<std::vector<Relationship>> relationships = ParseRelationships(*rels);
+  if (!relationships) return {};
+  for (const Relationship& r : relationships.value()) {
+    if (r.type != kOfficeDocumentType) continue;
+    std::string part = r.target;
+    if (!part.empty() && part.front() == '/') part.erase(0, 1);
+    return part;
+  }
+  return {};
+}
+
+struct WorkbookLayout {
+  std::vector<WorkbookSheet> sheets;
+  bool date1904 = false;
+};
+
+// The sheets listed by the workbook part and its date system; nothing for a
+// missing or empty part.
+Result<WorkbookLayout> ReadWorkbookPart(const Workbook& workbook, const std::string& workbook_part) {
+  WorkbookLayout layout;
+  if (auto part = workbook.FindPart(workbook_part); part != nullptr && !part->empty()) {
+    WorkbookHandler handler;
+    if (Result<void> parsed = ParsePart(*part, handler); !parsed) return parsed.error();
+    if (!handler.root_.empty()) return Error{handler.root_};
+    layout.sheets = std::move(handler.sheets_);
+    layout.date1904 = handler.date1904_;
+  }
+  return layout;
+}
+
+// The relationships of the workbook part; none for a missing or empty part.
+Result<std::vector<Relationship>> ReadWorkbookRelationships(const Workbook& workbook,
+                                                            const std::string& workbook_part) {
+  auto rels = workbook.FindPart(RelationshipsPartOf(workbook_part));
+  if (rels == nullptr || rels->empty()) return std::vector<Relationship>();
+  return ParseRelationships(*rels);
+}
+
+// Each sheet's part: a relationship with the sheet's id whose target names an
+// existing member (the relationship's type is not checked).
+std::vector<SheetEntry> SheetEntries(const Workbook& workbook, const std::string& workbook_part,
+                                     const std::vector<WorkbookSheet>& sheets,
+                                     const std::vector<Relationship>& relationships) {
+  const std::string folder = FolderOf(workbook_part);
+  std::vector<SheetEntry> entries;
+  entries.reserve(sheets.size());
+  for (const WorkbookSheet& sheet : sheets) {
+    SheetEntry entry{sheet.name, {}};
+    for (const Relationship& r : relationships) {
+      if (r.id != sheet.relationship_id) continue;
+      std::string name = !r.target.empty() && r.target.front() == '/' ? CleanPartName(r.target)
+                                                                       : CleanPartName(folder + r.target);
+      if (workbook.HasPart(name)) {
+        entry.part = std::move(name);
+        break;
+      }
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
 }  // namespace
 
 namespace {
@@ -261,6 +340,36 @@ void Workbook::ReleasePackage() {
   members_.clear();
 }
 
+const SheetEntry* Workbook::FindSheet(std::string_view name) const {
+  for (const SheetEntry& entry : sheets_) {
+    if (!entry.part.empty() && EqualsIgnoringCase(entry.name, name)) return &entry;
+  }
+  return nullptr;
+}
+
+bool Workbook::ChecksPending(std::string_view name) const {
+  return !deferred_part_.empty() && name == deferred_part_ && !deferred_outcome_;
+}
+
+const Result<void>* Workbook::DeferredOutcome(std::string_view name) const {
+  if (deferred_part_.empty() || name != deferred_part_ || !deferred_outcome_) return nullptr;
+  return &*deferred_outcome_;
+}
+
+void Workbook::SettleChecks(Result<void> outcome) {
+  if (!deferred_part_.empty() && !deferred_outcome_) deferred_outcome_ = std::move(outcome);
+}
+
+Result<void> Workbook::CheckDeferredMember() {
+  if (deferred_part_.empty()) return {};
+  if (deferred_outcome_) return *deferred_outcome_;
+  auto member = members_.find(deferred_part_);
+  if (member == members_.end()) return {};
+  Result<zip::MemberReader> reader = zip::MemberReader::Open(archive_, member->second);
+  deferred_outcome_ = reader ? reader.value().Verify() : Result<void>(reader.error());
+  return *deferred_outcome_;
+}
+
 Result<zip::MemberReader> Workbook::OpenPart(std::string_view name) const {
   auto member = members_.find(name);
   if (member == members_.end()) return Error{"zip: no member " + std::string(name)};
@@ -298,96 +407,128 @@ Result<Workbook> OpenWorkbookBytes(std::string bytes) {
   if (!members) return std::move(members).error();
 
   Workbook workbook;
-  uint64_t total = 0;
-  std::set<VerifiedData> verified;
-  for (zip::Member& member : members.value()) {
-    // Checked before the member is inflated: the declared sizes bound what a
-    // package may claim to hold.
-    if (member.uncompressed_size > kMaxTotalUncompressedSize - total) {
-      return Error{"unzip size exceeds the " + std::to_string(kMaxTotalUncompressedSize) + " bytes limit"};
-    }
-    total += member.uncompressed_size;
-    // Every member is inflated in full and checked, but none is kept: the
-    // parts are inflated again when they are read. Directory entries that
-    // describe the very same data are checked once.
-    const VerifiedData key{member.local_header_offset, member.method, member.compressed_size,
-                           member.uncompressed_size, member.crc32};
-    if (verified.insert(key).second) {
-      Result<zip::MemberReader> reader = zip::MemberReader::Open(bytes, member);
-      if (!reader) return std::move(reader).error();
-      if (Result<void> checked = reader.value().Verify(); !checked) return checked.error();
-    }
-    std::string name = NormalisePartName(member.name);
-    workbook.members_.insert_or_assign(std::move(name), std::move(member));
-  }
   workbook.archive_ = std::move(bytes);
+  const std::string_view archive = workbook.archive_;
+  uint64_t declared = 0;
+  bool declared_within_limit = true;
+  for (const zip::Member& member : members.value()) {
+    if (member.uncompressed_size > kMaxTotalUncompressedSize - declared) declared_within_limit = false;
+    if (declared_within_limit) declared += member.uncompressed_size;
+    workbook.members_.insert_or_assign(NormalisePartName(member.name), member);
+  }
 
-  // The workbook part: the first office-document relationship of the package.
-  std::string workbook_part;
-  if (auto rels = workbook.FindPart(kPackageRelationshipsPart); rels != nullptr) {
-    Result<std::vector<Relationship>> relationships = ParseRelationships(*rels);
-    if (relationships) {
-      for (const Relationship& r : relationships.value()) {
-        if (r.type == kOfficeDocumentType) {
-          workbook_part = r.target;
-          if (!workbook_part.empty() && workbook_part.front() == '/') workbook_part.erase(0, 1);
-          break;
+  // The member of the first sheet is checked as the run reads it rather than
+  // inflated here too. Which member that is comes from the parts that lay out
+  // the workbook, read here ahead of their checks (each inflated alone and
+  // checked by itself); when anything stands in the way (a size over the
+  // limit, a large or damaged layout part, no sheet), every member is
+  // checked here.
+  std::optional<VerifiedData> deferred;
+  if (declared_within_limit) {
+    auto small = [&](const std::string& name) {
+      auto member = workbook.members_.find(name);
+      return member == workbook.members_.end() || member->second.uncompressed_size <= kMaxLayoutPartSize;
+    };
+    const std::string workbook_part = small(std::string(kPackageRelationshipsPart)) ? WorkbookPartName(workbook) : "";
+    if (!workbook_part.empty() && small(workbook_part) && small(RelationshipsPartOf(workbook_part))) {
+      Result<WorkbookLayout> layout = ReadWorkbookPart(workbook, workbook_part);
+      Result<std::vector<Relationship>> relationships = ReadWorkbookRelationships(workbook, workbook_part);
+      if (layout && relationships && !layout.value().sheets.empty()) {
+        std::vector<SheetEntry> entries = SheetEntries(workbook, workbook_part, layout.value().sheets,
+                                                       relationships.value());
+        const SheetEntry* first = nullptr;
+        for (const SheetEntry& entry : entries) {
+          if (!entry.part.empty() && EqualsIgnoringCase(entry.name, entries.front().name)) {
+            first = &entry;
+            break;
+          }
+        }
+        if (first != nullptr) {
+          const zip::Member& member = workbook.members_.find(first->part)->second;
+          const VerifiedData key = KeyOf(member);
+          // The first directory entry with the same data is the one checked:
+          // only when it has the same name do its messages match.
+          for (const zip::Member& other : members.value()) {
+            if (KeyOf(other) != key) continue;
+            if (other.name == member.name) {
+              deferred = key;
+              workbook.deferred_part_ = first->part;
+            }
+            break;
+          }
         }
       }
     }
   }
 
+  // From the deferred member's place in the directory on, a failure of the
+  // opening is its failure if it fails its checks: it would have been found
+  // first.
+  bool deferred_passed = false;
+  auto fail = [&](Error error) -> Result<Workbook> {
+    if (deferred_passed) {
+      if (Result<void> checked = workbook.CheckDeferredMember(); !checked) return checked.error();
+    }
+    return error;
+  };
+
+  uint64_t total = 0;
+  std::set<VerifiedData> verified;
+  for (const zip::Member& member : members.value()) {
+    // Checked before the member is inflated: the declared sizes bound what a
+    // package may claim to hold.
+    if (member.uncompressed_size > kMaxTotalUncompressedSize - total) {
+      return fail(Error{"unzip size exceeds the " + std::to_string(kMaxTotalUncompressedSize) + " bytes limit"});
+    }
+    total += member.uncompressed_size;
+    // Every member is inflated in full and checked, but none is kept: the
+    // parts are inflated again when they are read. Directory entries that
+    // describe the very same data are checked once.
+    const VerifiedData key = KeyOf(member);
+    if (verified.insert(key).second) {
+      Result<zip::MemberReader> reader = zip::MemberReader::Open(archive, member);
+      if (!reader) return fail(std::move(reader).error());
+      if (deferred && key == *deferred) {
+        deferred_passed = true;
+        continue;
+      }
+      if (Result<void> checked = reader.value().Verify(); !checked) return fail(checked.error());
+    }
+  }
+
+  // The workbook part: the first office-document relationship of the package.
+  const std::string workbook_part = WorkbookPartName(workbook);
+
   if (Result<void> checked = CheckPart(workbook.FindPart(kCalcChainPart).get(), "calcChain", kMainNamespace);
       !checked) {
-    return checked.error();
+    return fail(checked.error());
   }
 
   std::vector<WorkbookSheet> sheets;
   if (!workbook_part.empty()) {
-    if (auto part = workbook.FindPart(workbook_part); part != nullptr && !part->empty()) {
-      WorkbookHandler handler;
-      if (Result<void> parsed = ParsePart(*part, handler); !parsed) return parsed.error();
-      if (!handler.root_.empty()) return Error{handler.root_};
-      sheets = std::move(handler.sheets_);
-      workbook.date1904_ = handler.date1904_;
-    }
+    Result<WorkbookLayout> layout = ReadWorkbookPart(workbook, workbook_part);
+    if (!layout) return fail(layout.error());
+    sheets = std::move(layout.value().sheets);
+    workbook.date1904_ = layout.value().date1904;
   }
 
   std::vector<Relationship> workbook_relationships;
   if (!workbook_part.empty()) {
-    auto rels = workbook.FindPart(RelationshipsPartOf(workbook_part));
-    if (rels != nullptr && !rels->empty()) {
-      Result<std::vector<Relationship>> parsed = ParseRelationships(*rels);
-      if (!parsed) return std::move(parsed).error();
-      workbook_relationships = std::move(parsed).value();
-    }
+    Result<std::vector<Relationship>> parsed = ReadWorkbookRelationships(workbook, workbook_part);
+    if (!parsed) return fail(parsed.error());
+    workbook_relationships = std::move(parsed).value();
   }
 
   if (auto part = workbook.FindPart(kStylesPart); part != nullptr && !part->empty()) {
     Result<Styles> styles = ParseStyles(*part);
-    if (!styles) return std::move(styles).error();
+    if (!styles) return fail(styles.error());
     workbook.styles_ = std::move(styles).value();
   }
   if (Result<void> checked = CheckPart(workbook.FindPart(kThemePart).get(), "theme", kDrawingNamespace); !checked) {
-    return checked.error();
+    return fail(checked.error());
   }
 
-  // Each sheet's part: a relationship with the sheet's id whose target names
-  // an existing member (the relationship's type is not checked).
-  const std::string folder = FolderOf(workbook_part);
-  for (WorkbookSheet& sheet : sheets) {
-    SheetEntry entry{std::move(sheet.name), {}};
-    for (const Relationship& r : workbook_relationships) {
-      if (r.id != sheet.relationship_id) continue;
-      std::string name = !r.target.empty() && r.target.front() == '/' ? CleanPartName(r.target)
-                                                                       : CleanPartName(folder + r.target);
-      if (workbook.HasPart(name)) {
-        entry.part = std::move(name);
-        break;
-      }
-    }
-    workbook.sheets_.push_back(std::move(entry));
-  }
+  workbook.sheets_ = SheetEntries(workbook, workbook_part, sheets, workbook_relationships);
   return workbook;
 }
 

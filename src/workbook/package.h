@@ -2,10 +2,17 @@
 // list and the parts parsed at opening (calc chain, workbook, workbook
 // relationships, styles, theme).
 //
-// Takes a path; gives back a Workbook that holds every part in memory, or one
+// Takes a path; gives back a Workbook that holds the file in memory, or one
 // message text. Never writes anything and never evaluates formulas. The
 // shared-string table and the content-types part are loaded later, once, when
 // a sheet's first row is reached.
+//
+// Every member is inflated and checked (size and CRC-32) at opening, but one:
+// the member of the first sheet, which the run streams anyway, is checked
+// while it is read instead of being inflated twice. Its checks count as part
+// of the opening all the same: whenever the opening or the reading fails, the
+// caller asks CheckDeferredMember first, and a member that fails them gives
+// its own message, as it would have at opening.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +57,24 @@ class Workbook {
   // Reads the member of that exact name piece by piece, without keeping it.
   Result<zip::MemberReader> OpenPart(std::string_view name) const;
 
+  // The first sheet entry with a part whose name equals `name`, letter case
+  // ignored in every script (EqualsIgnoringCase); nullptr when none.
+  const SheetEntry* FindSheet(std::string_view name) const;
+
+  // Whether the checks of the member of part `name` were left to its reading
+  // and have not been made yet: its reader must then read it to its end.
+  bool ChecksPending(std::string_view name) const;
+  // The outcome of the deferred checks of part `name` once made: nothing
+  // when that part's checks were not deferred or are not made yet.
+  const Result<void>* DeferredOutcome(std::string_view name) const;
+  // Records the outcome of the deferred checks, made by a reading of the
+  // member to its end or to its fault.
+  void SettleChecks(Result<void> outcome);
+  // The outcome of the checks the opening left to the reading, made now (the
+  // member inflated once more, without keeping it) when no reading has made
+  // them. Succeeds when no check was left, or after ReleasePackage.
+  Result<void> CheckDeferredMember();
+
   // Frees the file's bytes; the sheet list, the styles and the shared strings
   // stay. No part can be read afterwards.
   void ReleasePackage();
@@ -75,6 +100,10 @@ class Workbook {
   SharedStrings shared_strings_;
   // Refers to styles_, so it is made only once the workbook has its place.
   std::unique_ptr<NumberFormats> number_formats_;
+  // The part whose member's checks were deferred (empty for none), and their
+  // outcome once made.
+  std::string deferred_part_;
+  std::optional<Result<void>> deferred_outcome_;
 };
 
 // Cleans a path lexically: repeated separators collapsed, "." and ".."

@@ -1,5 +1,6 @@
 #include "workbook/shared_strings.h"
 
+#include "workbook/ascii.h"
 #include "workbook/ooxml.h"
 
 namespace workbook {
@@ -62,9 +63,9 @@ void StringItemCollector::Start(std::string_view local_name) {
     frame = Frame::kSkip;
   } else if (frames_.empty()) {
     // A direct child of the item: its own text or a rich-text run.
-    if (local_name == "t") frame = Frame::kText;
-    else if (local_name == "r") frame = Frame::kRun;
-  } else if (parent == Frame::kRun && local_name == "t") {
+    if (EqualsLiteral(local_name, "t")) frame = Frame::kText;
+    else if (EqualsLiteral(local_name, "r")) frame = Frame::kRun;
+  } else if (parent == Frame::kRun && EqualsLiteral(local_name, "t")) {
     frame = Frame::kText;
   }
   frames_.push_back(frame);

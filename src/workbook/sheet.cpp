@@ -1,12 +1,15 @@
 #include "workbook/sheet.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
+#include "workbook/ascii.h"
 #include "workbook/case_folding.h"
 #include "workbook/cell_values.h"
 #include "workbook/encodings.h"
 #include "workbook/ooxml.h"
+#include "workbook/read_ahead.h"
 #include "workbook/xml.h"
 #include "workbook/xml_scanner.h"
 #include "workbook/zip.h"
@@ -91,9 +94,29 @@ int64_t ParseRowNumber(std::string_view text) {
   return number;
 }
 
+// The digits of the last row number a reference was found good with: the
+// cells of a row all repeat them, and need not be read again.
+struct GoodRowDigits {
+  std::array<char, 16> digits{};
+  std::size_t size = 0;
+
+  bool Holds(std::string_view text) const {
+    if (text.size() != size || size == 0) return false;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (text[i] != digits[i]) return false;
+    }
+    return true;
+  }
+  void Keep(std::string_view text) {
+    if (text.size() > digits.size()) return;
+    for (std::size_t i = 0; i < text.size(); ++i) digits[i] = text[i];
+    size = text.size();
+  }
+};
+
 // The column of a cell reference (letters, optional dollar signs, then a row
 // number from 1 to the last row); 0 when the reference cannot be read.
-uint32_t ParseReferenceColumn(std::string_view reference) {
+uint32_t ParseReferenceColumn(std::string_view reference, GoodRowDigits& good) {
   std::size_t i = 0;
   if (i < reference.size() && reference[i] == '$') ++i;
   uint32_t column = 0;
@@ -109,6 +132,8 @@ uint32_t ParseReferenceColumn(std::string_view reference) {
   }
   if (letters == 0) return 0;
   if (i < reference.size() && reference[i] == '$') ++i;
+  const std::string_view digit_text = reference.substr(i);
+  if (good.Holds(digit_text)) return column;
   uint32_t row = 0;
   std::size_t digits = 0;
   for (; i < reference.size(); ++i, ++digits) {
@@ -118,6 +143,7 @@ uint32_t ParseReferenceColumn(std::string_view reference) {
     if (row > kMaxRows) return 0;
   }
   if (digits == 0 || row == 0) return 0;
+  good.Keep(digit_text);
   return column;
 }
 
@@ -143,19 +169,21 @@ Result<void> CheckSheetName(std::string_view name) {
 }  // namespace
 
 // Turns the events of a sheet part (local names only) into rows for a sink.
+// The texts of the entry being filled are gathered in one buffer that every
+// entry reuses; the sink sees views of it for the length of its call.
 class SheetReader final : public xml::Handler {
  public:
-  SheetReader(Workbook& workbook, std::string_view sheet_name, TextArena& arena, RowSink& sink)
-      : workbook_(workbook), sheet_name_(sheet_name), arena_(arena), sink_(sink) {}
+  SheetReader(Workbook& workbook, std::string_view sheet_name, RowSink& sink)
+      : workbook_(workbook), sheet_name_(sheet_name), sink_(sink) {}
 
   void StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) override {
     if (in_cell_) {
       StartInCell(name.local);
       return;
     }
-    if (name.local == "row") {
+    if (EqualsLiteral(name.local, "row")) {
       StartRow(attributes);
-    } else if (name.local == "c" && in_row_) {
+    } else if (EqualsLiteral(name.local, "c") && in_row_) {
       StartCell(attributes);
     }
   }
@@ -174,9 +202,9 @@ class SheetReader final : public xml::Handler {
       --cell_depth_;
       return;
     }
-    if (name.local == "row") {
+    if (EqualsLiteral(name.local, "row")) {
       in_row_ = false;
-    } else if (name.local == "sheetData") {
+    } else if (EqualsLiteral(name.local, "sheetData")) {
       Stop();
     }
   }
@@ -199,6 +227,8 @@ class SheetReader final : public xml::Handler {
     Stop();
   }
 
+  bool failed() const { return !error_.empty(); }
+
  private:
   void StartRow(std::span<const xml::Attribute> attributes) {
     if (!shared_loaded_) {
@@ -212,7 +242,7 @@ class SheetReader final : public xml::Handler {
     }
     int64_t number = 0;
     for (const auto& a : attributes) {
-      if (a.name.local != "r") continue;
+      if (!EqualsLiteral(a.name.local, "r")) continue;
       number = ParseRowNumber(a.value);
       if (number < 0) {
         Fail(InvalidRowNumber(a.value, sheet_name_));
@@ -233,26 +263,41 @@ class SheetReader final : public xml::Handler {
   void StartCell(std::span<const xml::Attribute> attributes) {
     ++column_;
     cell_ = RawCell{};
-    type_.clear();
+    type_ = {};
     value_.clear();
-    item_.Reset();
+    // The inline-string collector starts afresh at each "is" element; only
+    // such a cell reads it.
     has_formula_ = false;
     for (const auto& a : attributes) {
-      if (a.name.local == "r" && !a.value.empty()) {
-        uint32_t column = ParseReferenceColumn(a.value);
+      if (a.name.local.size() != 1) continue;
+      const char name = a.name.local[0];
+      if (name == 'r' && !a.value.empty()) {
+        uint32_t column = ParseReferenceColumn(a.value, good_row_digits_);
         if (column == 0) {
           Fail(InvalidCellReference(a.value, sheet_name_));
           return;
         }
         column_ = column;
-      } else if (a.name.local == "s") {
+      } else if (name == 's') {
         cell_.style = ParseStyleIndex(a.value);
-      } else if (a.name.local == "t") {
-        type_ = a.value;
+      } else if (name == 't') {
+        KeepType(a.value);
       }
     }
     in_cell_ = true;
     cell_depth_ = 0;
+  }
+
+  // The cell's type outlives its attribute: short ones (all the known ones)
+  // are copied in place, longer ones into a string.
+  void KeepType(std::string_view type) {
+    if (type.size() > type_chars_.size()) {
+      long_type_.assign(type);
+      type_ = long_type_;
+      return;
+    }
+    for (std::size_t i = 0; i < type.size(); ++i) type_chars_[i] = type[i];
+    type_ = std::string_view(type_chars_.data(), type.size());
   }
 
   // A style index that is no decimal integer counts as 0.
@@ -269,11 +314,11 @@ class SheetReader final : public xml::Handler {
   void StartInCell(std::string_view local) {
     ++cell_depth_;
     if (cell_depth_ == 1) {
-      if (local == "v") {
+      if (EqualsLiteral(local, "v")) {
         in_value_ = true;
-      } else if (local == "f") {
+      } else if (EqualsLiteral(local, "f")) {
         has_formula_ = true;
-      } else if (local == "is") {
+      } else if (EqualsLiteral(local, "is")) {
         in_inline_ = true;
         cell_.has_inline_string = true;
         item_.Reset();
@@ -290,7 +335,6 @@ class SheetReader final : public xml::Handler {
     cell_.inline_text = item_.text();
     CellTextResult text = CellText(cell_, context_, scratch_);
     if (text.text.empty() && !has_formula_) return;
-    std::string_view stored = text.from_table ? text.text : arena_.Store(text.text);
     uint32_t position;
     if (column_ > length_) {
       position = column_ - 1;
@@ -298,18 +342,41 @@ class SheetReader final : public xml::Handler {
     } else {
       position = length_++;
     }
-    open_.push_back(SheetCell{position, stored});
+    if (open_count_ == open_.size()) open_.resize(std::max<std::size_t>(16, open_.size() * 2));
+    if (text.from_table) {
+      open_[open_count_++] = SheetCell{position, text.text, true};
+      return;
+    }
+    if (row_text_.capacity() - row_text_.size() < text.text.size()) GrowRowText(text.text.size());
+    const std::size_t at = row_text_.size();
+    row_text_.append(text.text);
+    open_[open_count_++] = SheetCell{position, std::string_view(row_text_.data() + at, text.text.size())};
+  }
+
+  // Makes room for `more` bytes of the entry's texts; the cells' views move
+  // with them.
+  void GrowRowText(std::size_t more) {
+    std::string grown;
+    grown.reserve(std::max(row_text_.capacity() * 2, row_text_.size() + more));
+    grown.append(row_text_);
+    for (SheetCell& cell : std::span<SheetCell>(open_.data(), open_count_)) {
+      if (!cell.shared) {
+        cell.text = std::string_view(grown.data() + (cell.text.data() - row_text_.data()), cell.text.size());
+      }
+    }
+    row_text_.swap(grown);
   }
 
   // Hands the open entry's cells to the sink, after the empty rows that come
   // before it. An entry without kept cells leaves nothing: rows after the
   // last row with content are never delivered.
   void FinishEntry() {
-    if (open_.empty()) return;
+    if (open_count_ == 0) return;
     for (; delivered_ + 1 < entry_; ++delivered_) sink_.Row({});
-    sink_.Row(open_);
+    sink_.Row(std::span<const SheetCell>(open_.data(), open_count_));
     ++delivered_;
-    open_.clear();
+    open_count_ = 0;
+    row_text_.clear();
   }
 
   Workbook& workbook_;
@@ -318,13 +385,15 @@ class SheetReader final : public xml::Handler {
   bool shared_loaded_ = false;
   std::string error_;
 
-  TextArena& arena_;
   RowSink& sink_;
   int64_t delivered_ = 0;        // rows handed to the sink
-  std::vector<SheetCell> open_;  // kept cells of the entry being filled
+  std::vector<SheetCell> open_;  // kept cells of the entry being filled: the first open_count_
+  std::size_t open_count_ = 0;
+  std::string row_text_;         // their texts but the shared ones
   int64_t entry_ = 0;            // row number of that entry; 0 before any
   int64_t previous_row_ = 0;     // number of the last row element
   uint32_t column_ = 0;          // the column counter of the entry
+  GoodRowDigits good_row_digits_;
   uint32_t length_ = 0;          // the length of the entry's list
   bool in_row_ = false;
 
@@ -334,7 +403,9 @@ class SheetReader final : public xml::Handler {
   bool in_inline_ = false;
   bool has_formula_ = false;
   RawCell cell_;
-  std::string type_;
+  std::string_view type_;
+  std::array<char, 16> type_chars_;
+  std::string long_type_;
   std::string value_;
   StringItemCollector item_;
   CellScratch scratch_;
@@ -342,105 +413,151 @@ class SheetReader final : public xml::Handler {
 
 namespace {
 
-// The sheet part is inflated and parsed in pieces of this size.
-constexpr std::size_t kSheetPieceSize = std::size_t{1} << 20;
-// Bytes looked at for a byte-order mark and an XML declaration.
+// Bytes looked at for a byte-order mark and an XML declaration, at least.
 constexpr std::size_t kHeadSize = 512;
 
 enum class Parsed { kRead, kGaveUp };
+
+// The pieces of a sheet part as the helper thread inflates them. When the
+// opening left the member's checks to this reading, their outcome goes to the
+// workbook as soon as it is known.
+class PartPieces {
+ public:
+  PartPieces(Workbook& workbook, const std::string& part, zip::MemberReader reader)
+      : workbook_(workbook), part_(part), ahead_(std::move(reader)) {}
+
+  Result<zip::ReadAhead::Piece> Next(std::string_view keep) {
+    Result<zip::ReadAhead::Piece> piece = ahead_.Next(keep);
+    if (workbook_.ChecksPending(part_)) {
+      if (!piece) workbook_.SettleChecks(piece.error());
+      else if (piece.value().last) workbook_.SettleChecks({});
+    }
+    return piece;
+  }
+
+  // After a parse that ended well: reads the member to its end when its
+  // checks are still to be made, and gives back their failure if they failed.
+  Result<void> Finish(bool last) {
+    while (!last && workbook_.ChecksPending(part_)) {
+      Result<zip::ReadAhead::Piece> piece = Next({});
+      if (!piece) return piece.error();
+      last = piece.value().last;
+    }
+    if (const Result<void>* outcome = workbook_.DeferredOutcome(part_); outcome != nullptr && !*outcome) {
+      return *outcome;
+    }
+    return {};
+  }
+
+ private:
+  Workbook& workbook_;
+  const std::string& part_;
+  zip::ReadAhead ahead_;
+};
 
 // Inflates the part piece by piece into a parser: with `fast`, the
 // purpose-built scanner, which may give up (the caller then reads the part
 // again without it); otherwise expat. A part in another encoding than UTF-8 is
 // decoded whole first and read by expat (such parts are rare and small).
 template <class H>
-Result<Parsed> ParseSheetPart(const Workbook& workbook, const std::string& part, H& handler, bool fast) {
+Result<Parsed> ParseSheetPart(Workbook& workbook, const std::string& part, H& handler, bool fast) {
   Result<zip::MemberReader> opened = workbook.OpenPart(part);
   if (!opened) return std::move(opened).error();
-  zip::MemberReader& reader = opened.value();
-  std::size_t capacity = kSheetPieceSize;
-  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  PartPieces pieces(workbook, part, std::move(opened).value());
 
-  std::string head;
-  bool ended = false;
-  while (head.size() < kHeadSize && !ended) {
-    Result<std::size_t> got = reader.Read(buffer.get(), capacity);
-    if (!got) return std::move(got).error();
-    head.append(buffer.get(), got.value());
-    ended = got.value() == 0;
+  // The head: enough bytes in one run for the byte-order mark and the
+  // declaration (a piece holds far more, unless the part is tiny).
+  Result<zip::ReadAhead::Piece> first = pieces.Next({});
+  if (!first) return first.error();
+  zip::ReadAhead::Piece piece = first.value();
+  while (piece.bytes.size() < kHeadSize && !piece.last) {
+    Result<zip::ReadAhead::Piece> more = pieces.Next(piece.bytes);
+    if (!more) return more.error();
+    piece = more.value();
   }
-  if (head.empty()) return Parsed::kRead;
-  Result<PartText> decoded = DecodePart(head);
+  if (piece.bytes.empty()) return Parsed::kRead;
+  Result<PartText> decoded = DecodePart(piece.bytes);
   if (!decoded) return decoded.error();
   const std::string_view text = decoded.value().text();
-  const bool view = text.data() >= head.data() && text.data() <= head.data() + head.size();
+  const bool view = text.data() >= piece.bytes.data() && text.data() <= piece.bytes.data() + piece.bytes.size();
   if (!view) {
-    while (!ended) {
-      Result<std::size_t> got = reader.Read(buffer.get(), capacity);
-      if (!got) return std::move(got).error();
-      head.append(buffer.get(), got.value());
-      ended = got.value() == 0;
+    std::string whole(piece.bytes);
+    while (!piece.last) {
+      Result<zip::ReadAhead::Piece> more = pieces.Next({});
+      if (!more) return more.error();
+      piece = more.value();
+      whole.append(piece.bytes);
     }
-    Result<PartText> whole = PreparePart(head, false);
-    if (!whole) return whole.error();
-    if (Result<void> parsed = xml::Parse(whole.value().text(), handler, xml::NameMode::kLocalNamesOnly); !parsed) {
+    Result<PartText> prepared = PreparePart(whole, false);
+    if (!prepared) return prepared.error();
+    if (Result<void> parsed = xml::Parse(prepared.value().text(), handler, xml::NameMode::kLocalNamesOnly); !parsed) {
       return parsed.error();
     }
+    if (Result<void> finished = pieces.Finish(true); !finished) return finished.error();
     return Parsed::kRead;
   }
   // A UTF-8 byte-order mark is left out.
-  const std::string_view start = std::string_view(head).substr(static_cast<std::size_t>(text.data() - head.data()));
+  piece.bytes.remove_prefix(static_cast<std::size_t>(text.data() - piece.bytes.data()));
 
   if (!fast) {
     xml::StreamParser parser(handler, xml::NameMode::kLocalNamesOnly);
-    if (Result<void> fed = parser.Feed(start, ended); !fed) return fed.error();
-    while (!ended && !parser.done()) {
-      Result<std::size_t> got = reader.Read(buffer.get(), capacity);
-      if (!got) return std::move(got).error();
-      ended = got.value() == 0;
-      if (Result<void> fed = parser.Feed(std::string_view(buffer.get(), got.value()), ended); !fed) {
-        return fed.error();
-      }
+    for (;;) {
+      if (Result<void> fed = parser.Feed(piece.bytes, piece.last); !fed) return fed.error();
+      if (piece.last || parser.done()) break;
+      Result<zip::ReadAhead::Piece> more = pieces.Next({});
+      if (!more) return more.error();
+      piece = more.value();
+    }
+    if (!handler.failed()) {
+      if (Result<void> finished = pieces.Finish(piece.last); !finished) return finished.error();
     }
     return Parsed::kRead;
   }
 
-  // The scanner needs each token whole: what it leaves of a piece moves to
-  // the front of the buffer and the next piece is read in behind it. A token
-  // longer than the buffer (a very long text does not count: it is delivered
-  // as it comes) makes the buffer grow.
+  // The scanner needs each token whole: what it leaves of a piece is kept in
+  // front of the next one.
   xml::Scanner<H> scanner(handler);
-  if (start.size() > capacity) {
-    capacity = start.size();
-    buffer = std::make_unique_for_overwrite<char[]>(capacity);
-  }
-  std::memcpy(buffer.get(), start.data(), start.size());
-  std::size_t filled = start.size();
   for (;;) {
     std::size_t consumed = 0;
-    switch (scanner.Scan(std::string_view(buffer.get(), filled), ended, consumed)) {
+    switch (scanner.Scan(piece.bytes, piece.last, consumed)) {
       case xml::ScanStatus::kDone:
       case xml::ScanStatus::kStopped:
+        if (!handler.failed()) {
+          if (Result<void> finished = pieces.Finish(piece.last); !finished) return finished.error();
+        }
         return Parsed::kRead;
       case xml::ScanStatus::kGiveUp:
         return Parsed::kGaveUp;
       case xml::ScanStatus::kNeedMore:
         break;
     }
-    std::memmove(buffer.get(), buffer.get() + consumed, filled - consumed);
-    filled -= consumed;
-    if (filled == capacity) {
-      std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-      std::memcpy(larger.get(), buffer.get(), filled);
-      buffer = std::move(larger);
-      capacity *= 2;
-    }
-    Result<std::size_t> got = reader.Read(buffer.get() + filled, capacity - filled);
-    if (!got) return std::move(got).error();
-    filled += got.value();
-    ended = got.value() == 0;
+    Result<zip::ReadAhead::Piece> more = pieces.Next(piece.bytes.substr(consumed));
+    if (!more) return more.error();
+    piece = more.value();
   }
 }
+
+// Keeps every text that is not shared in an arena before handing the row on.
+class ArenaRows : public RowSink {
+ public:
+  ArenaRows(TextArena& arena, RowSink& sink) : arena_(arena), sink_(sink) {}
+  void Row(std::span<const SheetCell> cells) override {
+    kept_.assign(cells.begin(), cells.end());
+    for (SheetCell& cell : kept_) {
+      if (!cell.shared) cell.text = arena_.Store(cell.text);
+    }
+    sink_.Row(kept_);
+  }
+  void Restart() override {
+    arena_.Clear();
+    sink_.Restart();
+  }
+
+ private:
+  TextArena& arena_;
+  RowSink& sink_;
+  std::vector<SheetCell> kept_;
+};
 
 // Collects rows into a SheetRows.
 class SheetRowsCollector : public RowSink {
@@ -463,24 +580,17 @@ class SheetRowsCollector : public RowSink {
 
 }  // namespace
 
-Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, TextArena& arena, RowSink& sink) {
+Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, RowSink& sink) {
   if (Result<void> checked = CheckSheetName(sheet_name); !checked) return checked.error();
-  const SheetEntry* sheet = nullptr;
-  for (const SheetEntry& entry : workbook.sheets()) {
-    if (!entry.part.empty() && EqualsIgnoringCase(entry.name, sheet_name)) {
-      sheet = &entry;
-      break;
-    }
-  }
+  const SheetEntry* sheet = workbook.FindSheet(sheet_name);
   if (sheet == nullptr) return Error{"sheet " + std::string(sheet_name) + " does not exist"};
 
   // The scanner reads nearly every sheet; when it gives up, whatever it
   // delivered is forgotten and expat reads the part from its start.
   for (bool fast : {true, false}) {
-    SheetReader reader(workbook, sheet_name, arena, sink);
+    SheetReader reader(workbook, sheet_name, sink);
     Result<Parsed> parsed = ParseSheetPart(workbook, sheet->part, reader, fast);
     if (parsed && parsed.value() == Parsed::kGaveUp) {
-      arena.Clear();
       sink.Restart();
       continue;
     }
@@ -488,6 +598,11 @@ Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, 
     return reader.Finish();
   }
   return {};
+}
+
+Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, TextArena& arena, RowSink& sink) {
+  ArenaRows kept(arena, sink);
+  return ReadSheetRowsInto(workbook, sheet_name, kept);
 }
 
 Result<SheetRows> ReadSheetRows(Workbook& workbook, std::string_view sheet_name) {

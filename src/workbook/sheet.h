@@ -27,10 +27,12 @@ inline constexpr uint32_t kMaxColumns = 16384;
 inline constexpr std::size_t kMaxSheetNameLength = 31;
 
 // One kept cell: its position in the row's list (0 is column A when nothing
-// was appended out of place) and its text.
+// was appended out of place) and its text. A `shared` text is a view into the
+// workbook's shared-string table, valid as long as the workbook.
 struct SheetCell {
   uint32_t position;
   std::string_view text;
+  bool shared = false;
 };
 
 // Owns the texts made for cells (numbers, inline strings), so that views of
@@ -53,8 +55,8 @@ class TextArena {
 std::size_t CopyFirstCells(std::span<const SheetCell> row, std::span<std::string_view> out);
 
 // Receives the rows of a sheet in order as they are read: row 1 first, one
-// call per row, an empty span for a row without kept cells. Cell texts stay
-// valid as long as the arena and the workbook given to the reading.
+// call per row, an empty span for a row without kept cells. How long cell
+// texts stay valid depends on the reading (see ReadSheetRowsInto).
 class RowSink {
  public:
   virtual ~RowSink() = default;
@@ -85,12 +87,20 @@ class SheetRows {
 
 // Reads every row of the sheet called `sheet_name` (letter case ignored in
 // every script, as by EqualsIgnoringCase; the first such sheet with a part),
-// handing them to `sink` as they come; texts made for cells go to `arena`.
-// The sheet part is inflated and parsed piece by piece and never held whole.
+// handing them to `sink` as they come. A cell text is valid only during the
+// sink's call, unless it is `shared`: no text outlives its row here. The
+// sheet part is inflated (ahead, on a helper thread) and parsed piece by
+// piece and never held whole; when the opening left the member's checks to
+// this reading, it is read to its end even past its sheetData.
 // Errors: the four sheet-name messages, "sheet NAME does not exist", the XML
-// messages of the sheet, shared-string and content-types parts, and
-// "invalid row number ..." / "invalid cell reference ..." for damaged rows.
-// After an error the sink holds an unfinished part of the rows.
+// messages of the sheet, shared-string and content-types parts, "invalid row
+// number ..." / "invalid cell reference ..." for damaged rows, and the
+// member's own messages (see Workbook::CheckDeferredMember). After an error
+// the sink holds an unfinished part of the rows.
+Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, RowSink& sink);
+
+// The same, with every text made for a cell kept in `arena`: the texts the
+// sink sees stay valid as long as the arena and the workbook.
 Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, TextArena& arena, RowSink& sink);
 
 // Reads every row of the sheet into one SheetRows (same errors).

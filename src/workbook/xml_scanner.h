@@ -16,17 +16,22 @@
 // Why it is fast: a tag is read in one pass with no copying (attribute values
 // and text are views of the input unless an entity or a carriage return has
 // to be replaced), the handler is called directly (a template, no virtual
-// dispatch), and runs of plain text are found with memchr.
+// dispatch), runs of ordinary text and attribute values are crossed sixteen
+// bytes at a time (byte_search.h), and nothing is allocated once the few
+// buffers have grown to the document's needs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "workbook/byte_search.h"
 #include "workbook/xml.h"
 
 namespace xml {
@@ -42,7 +47,9 @@ enum class ScanStatus {
   kGiveUp,    // something the scanner does not take on: use expat instead
 };
 
-template <class H>
+// `Search` finds the end of runs of ordinary bytes (ByteSearch, or
+// PortableSearch to test the portable one on any machine).
+template <class H, class Search = ByteSearch>
 class Scanner {
  public:
   explicit Scanner(H& handler) : handler_(handler) {}
@@ -60,7 +67,7 @@ class Scanner {
         consumed = static_cast<std::size_t>(p - begin);
         if (!last) return ScanStatus::kNeedMore;
         // The end of the document: only after the root element has closed.
-        return seen_root_ && names_.empty() ? ScanStatus::kDone : ScanStatus::kGiveUp;
+        return seen_root_ && open_names_.empty() ? ScanStatus::kDone : ScanStatus::kGiveUp;
       }
       Step step = *p == '<' ? Markup(p, end) : CharacterData(p, end, last);
       if (step == Step::kNeedMore) {
@@ -79,7 +86,7 @@ class Scanner {
   enum class Step { kOk, kNeedMore, kGiveUp };
 
   // Byte classes, looked up once per byte in the hot loops.
-  enum : uint8_t { kSpace = 1, kNameStart = 2, kNameChar = 4, kPlainValue = 8 };
+  enum : uint8_t { kSpace = 1, kNameStart = 2, kNameChar = 4, kColon = 8 };
   static constexpr std::array<uint8_t, 256> kClasses = [] {
     std::array<uint8_t, 256> classes{};
     for (int c = 0; c < 256; ++c) {
@@ -87,8 +94,7 @@ class Scanner {
       if (c == ' ' || c == '\n' || c == '\t' || c == '\r') bits |= kSpace;
       if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':') bits |= kNameStart | kNameChar;
       if ((c >= '0' && c <= '9') || c == '-' || c == '.') bits |= kNameChar;
-      // Bytes an attribute value may hold as they are.
-      if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '"' && c != '\'') bits |= kPlainValue;
+      if (c == ':') bits |= kColon;
       classes[static_cast<std::size_t>(c)] = bits;
     }
     return classes;
@@ -99,18 +105,35 @@ class Scanner {
   static bool IsNameChar(char c) { return (Class(c) & kNameChar) != 0; }
 
   // Reads a name at `p`; false when there is none (or the input ends in it).
-  static bool ReadName(const char*& p, const char* end, std::string_view& name) {
+  // `prefix` is the length of the name up to its last colon, with the colon
+  // (0 without one): what the local name leaves out.
+  static bool ReadName(const char*& p, const char* end, std::string_view& name, std::size_t& prefix) {
     const char* start = p;
     if (p == end || !IsNameStart(*p)) return false;
+    const char* local = p;
+    uint8_t bits = Class(*p);
+    if ((bits & kColon) != 0) local = p + 1;
     ++p;
-    while (p != end && IsNameChar(*p)) ++p;
+    while (p != end && ((bits = Class(*p)) & kNameChar) != 0) {
+      if ((bits & kColon) != 0) local = p + 1;
+      ++p;
+    }
     name = std::string_view(start, static_cast<std::size_t>(p - start));
+    prefix = static_cast<std::size_t>(local - start);
     return true;
   }
+  static bool ReadName(const char*& p, const char* end, std::string_view& name) {
+    std::size_t prefix = 0;
+    return ReadName(p, end, name, prefix);
+  }
 
-  static std::string_view LocalName(std::string_view name) {
-    std::size_t colon = name.rfind(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+  // Equal bytes, compared in place: the names compared here are short.
+  static bool Same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
   }
 
   // Length of a well-formed UTF-8 sequence for an XML character at `p`
@@ -165,7 +188,10 @@ class Scanner {
 
   // Reads an entity or character reference at `p` (on the '&') into `out`.
   Step Reference(const char*& p, const char* end, std::string& out) {
-    const char* semicolon = static_cast<const char*>(std::memchr(p, ';', static_cast<std::size_t>(end - p)));
+    // No reference is longer: a semicolon further away ends one the scanner
+    // gives up on anyway.
+    const std::size_t reach = std::min<std::size_t>(static_cast<std::size_t>(end - p), kLongestReference + 1);
+    const char* semicolon = static_cast<const char*>(std::memchr(p, ';', reach));
     if (semicolon == nullptr) return end - p > kLongestReference ? Step::kGiveUp : Step::kNeedMore;
     const std::string_view body(p + 1, static_cast<std::size_t>(semicolon - p - 1));
     if (body == "lt") out.push_back('<');
@@ -200,58 +226,67 @@ class Scanner {
   // Outside the root element only white space is allowed, and it is not
   // delivered.
   Step CharacterData(const char*& p, const char* end, bool last) {
-    const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-    const bool open = lt == nullptr && !last;  // the text may go on in the next piece
-    if (lt == nullptr) lt = end;
-    if (names_.empty()) {
-      for (const char* q = p; q != lt; ++q) {
-        if (!IsSpace(*q)) return Step::kGiveUp;
-      }
+    if (open_names_.empty()) {
+      const char* q = p;
+      while (q != end && IsSpace(*q)) ++q;
+      if (q != end && *q != '<') return Step::kGiveUp;
       // White space before a declaration makes it no longer the start.
-      if (lt != p) at_start_ = false;
-      p = lt;
-      return open ? Step::kNeedMore : Step::kOk;
+      if (q != p) at_start_ = false;
+      p = q;
+      return q == end && !last ? Step::kNeedMore : Step::kOk;
     }
     // Runs of ordinary characters go to the handler as views; references,
-    // carriage returns and "]]>" need a closer look. `run` is where the text
-    // not yet delivered begins; waiting for more input resumes there.
+    // carriage returns, "]]>" and bytes beyond ASCII need a closer look.
+    // `run` is where the text not yet delivered begins; waiting for more
+    // input resumes there.
     const char* run = p;
     const char* q = p;
-    auto wait = [&]() {
+    auto deliver = [&]() {
       if (q != run) handler_.Text(std::string_view(run, static_cast<std::size_t>(q - run)));
+    };
+    auto wait = [&]() {
+      deliver();
       p = q;
       return Step::kNeedMore;
     };
-    while (q != lt) {
+    for (;;) {
+      q = Search::TextStop(q, end);
+      if (q == end) {
+        // No '<' in what there is: the text may go on in the next piece.
+        deliver();
+        p = q;
+        return last ? Step::kOk : Step::kNeedMore;
+      }
       const unsigned char c = static_cast<unsigned char>(*q);
-      if ((c >= 0x20 && c < 0x80 && c != '&' && c != ']') || c == '\n' || c == '\t') {
-        ++q;
-        continue;
+      if (c == '<') {
+        deliver();
+        p = q;
+        return Step::kOk;
       }
       if (c == ']') {
         // "]]>" may not stand in text; a ']' at the end might begin it.
-        if (lt - q < 3) {
-          if (open) return wait();
-        } else if (q[1] == ']' && q[2] == '>') {
-          return Step::kGiveUp;
+        if (end - q >= 3) {
+          if (q[1] == ']' && q[2] == '>') return Step::kGiveUp;
+        } else if (!last && (end - q == 1 || q[1] == ']')) {
+          return wait();
         }
         ++q;
         continue;
       }
       if (c >= 0x80) {
-        int length = Utf8Length(q, lt);
+        int length = Utf8Length(q, end);
         if (length == 0) return Step::kGiveUp;
-        if (length < 0) return open ? wait() : Step::kGiveUp;
+        if (length < 0) return last ? Step::kGiveUp : wait();
         q += length;
         continue;
       }
       if (c == '&') {
         scratch_.clear();
         const char* after = q;
-        Step step = Reference(after, lt, scratch_);
-        if (step == Step::kNeedMore && open) return wait();
+        Step step = Reference(after, end, scratch_);
+        if (step == Step::kNeedMore && !last) return wait();
         if (step != Step::kOk) return Step::kGiveUp;
-        if (q != run) handler_.Text(std::string_view(run, static_cast<std::size_t>(q - run)));
+        deliver();
         handler_.Text(scratch_);
         q = after;
         run = q;
@@ -259,19 +294,15 @@ class Scanner {
       }
       if (c == '\r') {
         // Line ends become a single line feed, as XML requires.
-        if (q + 1 == lt && open) return wait();
-        if (q != run) handler_.Text(std::string_view(run, static_cast<std::size_t>(q - run)));
+        if (q + 1 == end && !last) return wait();
+        deliver();
         handler_.Text("\n");
-        q += (q + 1 != lt && q[1] == '\n') ? 2 : 1;
+        q += (q + 1 != end && q[1] == '\n') ? 2 : 1;
         run = q;
         continue;
       }
       return Step::kGiveUp;  // a control character
     }
-    if (open) return wait();
-    if (run != q) handler_.Text(std::string_view(run, static_cast<std::size_t>(q - run)));
-    p = lt;
-    return Step::kOk;
   }
 
   Step Markup(const char*& p, const char* end) {
@@ -283,19 +314,33 @@ class Scanner {
   }
 
   Step EndTag(const char*& p, const char* end) {
+    // The common end tag: the open element's name, then '>' at once.
+    if (!open_names_.empty()) {
+      const OpenName& open = open_names_.back();
+      if (static_cast<std::size_t>(end - p) > open.length + 2 && p[2 + open.length] == '>' &&
+          Same(OpenFullName(), std::string_view(p + 2, open.length))) {
+        const Name element{{}, std::string_view(p + 2 + open.prefix, open.length - open.prefix)};
+        names_size_ -= open.length;
+        open_names_.pop_back();
+        p += open.length + 3;
+        handler_.EndElement(element);
+        return Step::kOk;
+      }
+    }
     const char* q = p + 2;
     std::string_view name;
     if (!ReadName(q, end, name)) return q == end ? Step::kNeedMore : Step::kGiveUp;
     if (q == end) return Step::kNeedMore;
     while (q != end && IsSpace(*q)) ++q;
     if (q == end) return Step::kNeedMore;
-    if (*q != '>' || names_.empty()) return Step::kGiveUp;
-    const std::size_t length = name_lengths_.back();
-    if (std::string_view(names_).substr(names_.size() - length) != name) return Step::kGiveUp;
-    names_.resize(names_.size() - length);
-    name_lengths_.pop_back();
+    if (*q != '>' || open_names_.empty()) return Step::kGiveUp;
+    const OpenName& open = open_names_.back();
+    if (!Same(OpenFullName(), name)) return Step::kGiveUp;
+    const Name element{{}, name.substr(open.prefix)};
+    names_size_ -= open.length;
+    open_names_.pop_back();
     p = q + 1;
-    handler_.EndElement(Name{{}, LocalName(name)});
+    handler_.EndElement(element);
     return Step::kOk;
   }
 
@@ -386,15 +431,10 @@ class Scanner {
 
   // An attribute value between its quotes: a view of the input, or a copy
   // with references replaced and white space normalised as XML requires.
-  Step AttributeValue(const char*& q, const char* end, char quote, std::size_t index, std::string_view& value) {
-    const char* start = q;
-    // The common value: plain characters up to the closing quote.
-    while (q != end && (Class(*q) & kPlainValue) != 0) ++q;
-    if (q != end && *q == quote) {
-      value = std::string_view(start, static_cast<std::size_t>(q - start));
-      ++q;
-      return Step::kOk;
-    }
+  // `start` is where the value begins, `q` the first byte of it that is no
+  // ordinary character (the caller has crossed those).
+  Step AttributeValue(const char* start, const char*& q, const char* end, char quote, std::size_t index,
+                      std::string_view& value) {
     bool plain = true;
     for (;;) {
       if (q == end) return Step::kNeedMore;
@@ -439,19 +479,24 @@ class Scanner {
   }
 
   Step StartTag(const char*& p, const char* end) {
-    if (seen_root_ && names_.empty()) return Step::kGiveUp;  // a second root
+    if (seen_root_ && open_names_.empty()) return Step::kGiveUp;  // a second root
     const char* q = p + 1;
     std::string_view name;
-    if (!ReadName(q, end, name)) return q == end ? Step::kNeedMore : Step::kGiveUp;
-    attributes_.clear();
+    std::size_t prefix = 0;
+    if (!ReadName(q, end, name, prefix)) return q == end ? Step::kNeedMore : Step::kGiveUp;
+    std::size_t count = 0;
+    bool prefixed = false;
     for (;;) {
       const char* before = q;
+      // Mostly one space, or none before the tag's end.
+      if (q != end && *q == ' ') ++q;
       while (q != end && IsSpace(*q)) ++q;
       if (q == end) return Step::kNeedMore;
       if (*q == '>' || *q == '/') break;
       if (q == before) return Step::kGiveUp;  // attributes need white space before them
       std::string_view attribute_name;
-      if (!ReadName(q, end, attribute_name)) return q == end ? Step::kNeedMore : Step::kGiveUp;
+      std::size_t attribute_prefix = 0;
+      if (!ReadName(q, end, attribute_name, attribute_prefix)) return q == end ? Step::kNeedMore : Step::kGiveUp;
       while (q != end && IsSpace(*q)) ++q;
       if (q == end) return Step::kNeedMore;
       if (*q != '=') return Step::kGiveUp;
@@ -460,16 +505,25 @@ class Scanner {
       if (q == end) return Step::kNeedMore;
       if (*q != '"' && *q != '\'') return Step::kGiveUp;
       const char quote = *q++;
-      if (attributes_.size() == kScannerMaxAttributes) return Step::kGiveUp;
-      for (const Attribute& other : attributes_) {
-        if (other.name.local == attribute_name) return Step::kGiveUp;  // a duplicate
+      if (count == kScannerMaxAttributes) return Step::kGiveUp;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (Same(attributes_[i].name.local, attribute_name)) return Step::kGiveUp;  // a duplicate
       }
+      // The common value: ordinary characters up to the closing quote.
       std::string_view value;
-      Step step = AttributeValue(q, end, quote, attributes_.size(), value);
-      if (step != Step::kOk) return step;
+      const char* value_start = q;
+      q = Search::ValueStop(q, end, quote);
+      if (q != end && *q == quote) {
+        value = std::string_view(value_start, static_cast<std::size_t>(q - value_start));
+        ++q;
+      } else if (Step step = AttributeValue(value_start, q, end, quote, count, value); step != Step::kOk) {
+        return step;
+      }
       // The full name is kept for the duplicate check; the handler gets the
       // local name once the tag is complete.
-      attributes_.push_back(Attribute{Name{{}, attribute_name}, value});
+      prefixes_[count] = attribute_prefix;
+      prefixed = prefixed || attribute_prefix != 0;
+      attributes_[count++] = Attribute{Name{{}, attribute_name}, value};
     }
     bool empty = false;
     if (*q == '/') {
@@ -482,14 +536,15 @@ class Scanner {
     }
     p = q;
     seen_root_ = true;
-    for (Attribute& attribute : attributes_) attribute.name.local = LocalName(attribute.name.local);
-    const Name element{{}, LocalName(name)};
-    handler_.StartElement(element, attributes_);
+    if (prefixed) {
+      for (std::size_t i = 0; i < count; ++i) attributes_[i].name.local.remove_prefix(prefixes_[i]);
+    }
+    const Name element{{}, name.substr(prefix)};
+    handler_.StartElement(element, std::span<const Attribute>(attributes_.data(), count));
     if (empty) {
       if (!handler_.stopped()) handler_.EndElement(element);
     } else {
-      names_.append(name);
-      name_lengths_.push_back(name.size());
+      PushName(name, prefix);
     }
     return Step::kOk;
   }
@@ -502,10 +557,27 @@ class Scanner {
   H& handler_;
   bool at_start_ = true;
   bool seen_root_ = false;
-  // The open elements' full names, joined, and their lengths.
-  std::string names_;
-  std::vector<std::size_t> name_lengths_;
-  std::vector<Attribute> attributes_;
+  // The open elements' full names, joined, and their lengths and prefixes.
+  struct OpenName {
+    std::size_t length;
+    std::size_t prefix;
+  };
+  // The full name of the innermost open element.
+  std::string_view OpenFullName() const {
+    return std::string_view(names_.data() + names_size_ - open_names_.back().length, open_names_.back().length);
+  }
+  void PushName(std::string_view name, std::size_t prefix) {
+    if (names_.size() - names_size_ < name.size()) names_.resize(std::max(names_.size() * 2, names_size_ + name.size()));
+    char* at = names_.data() + names_size_;
+    for (char c : name) *at++ = c;
+    names_size_ += name.size();
+    open_names_.push_back(OpenName{name.size(), prefix});
+  }
+  std::vector<char> names_ = std::vector<char>(256);  // the first names_size_ bytes are in use
+  std::size_t names_size_ = 0;
+  std::vector<OpenName> open_names_;
+  std::array<Attribute, kScannerMaxAttributes> attributes_{};
+  std::array<std::size_t, kScannerMaxAttributes> prefixes_{};
   std::string value_copies_[kScannerMaxAttributes];
   std::string scratch_;
 };

@@ -195,15 +195,36 @@ Result<MemberReader> MemberReader::Open(std::string_view archive, const Member& 
 
 std::string MemberReader::SizeMismatch() const { return "zip: size mismatch in member " + name_; }
 
-Result<std::size_t> MemberReader::Finish() {
+std::string MemberReader::Message(Fault fault) const {
+  switch (fault) {
+    case Fault::kNone:
+      break;
+    case Fault::kCorrupt:
+      return "flate: corrupt input";
+    case Fault::kSizeMismatch:
+      return SizeMismatch();
+    case Fault::kChecksum:
+      return "zip: checksum error";
+  }
+  return {};
+}
+
+MemberReader::Fault MemberReader::Finish() {
   ended_ = true;
-  if (produced_ != expected_size_) return Error{SizeMismatch()};
-  if (crc_ != expected_crc_) return Error{"zip: checksum error"};
-  return std::size_t{0};
+  if (produced_ != expected_size_) return Fault::kSizeMismatch;
+  if (crc_ != expected_crc_) return Fault::kChecksum;
+  return Fault::kNone;
 }
 
 Result<std::size_t> MemberReader::Read(char* out, std::size_t capacity) {
-  if (ended_) return std::size_t{0};
+  std::size_t got = 0;
+  if (Fault fault = ReadInto(out, capacity, got); fault != Fault::kNone) return Error{Message(fault)};
+  return got;
+}
+
+MemberReader::Fault MemberReader::ReadInto(char* out, std::size_t capacity, std::size_t& got) {
+  got = 0;
+  if (ended_) return Fault::kNone;
   // Never more than the member declares: a longer member fails as soon as it
   // goes past its size, after a one-byte look beyond it.
   const uint64_t left = expected_size_ - produced_;
@@ -211,12 +232,12 @@ Result<std::size_t> MemberReader::Read(char* out, std::size_t capacity) {
   want = std::min(want, kMaxPiece);
   if (want == 0) return Finish();
 
-  std::size_t got = 0;
+  std::size_t produced = 0;
   if (method_ == kMethodStored) {
-    got = std::min<std::size_t>(want, compressed_.size());
-    std::memcpy(out, compressed_.data(), got);
-    compressed_.remove_prefix(got);
-    crc_ = libdeflate_crc32(crc_, out, got);
+    produced = std::min<std::size_t>(want, compressed_.size());
+    std::memcpy(out, compressed_.data(), produced);
+    compressed_.remove_prefix(produced);
+    crc_ = libdeflate_crc32(crc_, out, produced);
   } else {
     inflate_state& state = inflater_->state;
     state.next_out = reinterpret_cast<uint8_t*>(out);
@@ -231,22 +252,23 @@ Result<std::size_t> MemberReader::Read(char* out, std::size_t capacity) {
       const uint32_t before_out = state.avail_out;
       const uint32_t before_in = state.avail_in;
       int status = isal_inflate(&state);
-      if (status < 0) return Error{"flate: corrupt input"};
+      if (status < 0) return Fault::kCorrupt;
       // No progress before the stream's end: the data is cut short.
       if (state.avail_out == before_out && state.avail_in == before_in && state.block_state != ISAL_BLOCK_FINISH) {
-        return Error{"flate: corrupt input"};
+        return Fault::kCorrupt;
       }
     }
-    got = want - state.avail_out;
+    produced = want - state.avail_out;
     crc_ = state.crc;
   }
-  produced_ += got;
+  produced_ += produced;
   if (produced_ > expected_size_) {
     ended_ = true;
-    return Error{SizeMismatch()};
+    return Fault::kSizeMismatch;
   }
-  if (got == 0) return Finish();
-  return got;
+  if (produced == 0) return Finish();
+  got = produced;
+  return Fault::kNone;
 }
 
 Result<void> MemberReader::Verify() {

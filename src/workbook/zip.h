@@ -59,13 +59,21 @@ class MemberReader {
   // mismatch in member NAME", "zip: checksum error".
   Result<std::size_t> Read(char* out, std::size_t capacity);
 
+  // What can go wrong while reading, as a code.
+  enum class Fault : uint8_t { kNone, kCorrupt, kSizeMismatch, kChecksum };
+  // Read without allocating anything, for a reader on a helper thread: sets
+  // `got` and gives back kNone, or the fault (then `got` is 0).
+  Fault ReadInto(char* out, std::size_t capacity, std::size_t& got);
+  // The message Read gives for `fault`.
+  std::string Message(Fault fault) const;
+
   // Reads to the end, checking everything, without keeping the bytes.
   Result<void> Verify();
 
  private:
   MemberReader() = default;
   struct Inflater;
-  Result<std::size_t> Finish();
+  Fault Finish();
   std::string SizeMismatch() const;
 
   std::string name_;

@@ -55,10 +55,12 @@ Outcome Expat(const std::string& document) {
 }
 
 // Feeds the document in pieces of `piece` bytes, keeping what the scanner
-// leaves, as the sheet reader does.
+// leaves, as the sheet reader does; the scanner finds runs of ordinary bytes
+// with `Search`.
+template <class Search = xml::ByteSearch>
 Outcome Scan(const std::string& document, std::size_t piece) {
   Recorder recorder("sheetData");
-  xml::Scanner<Recorder> scanner(recorder);
+  xml::Scanner<Recorder, Search> scanner(recorder);
   std::string buffer;
   std::size_t next = 0;
   Outcome outcome;
@@ -156,6 +158,45 @@ TEST(XmlScannerTest, LeavesEverythingElseToExpat) {
         EXPECT_EQ(scanned.log, reference.log) << document;
       }
     }
+  }
+}
+
+// Documents whose texts and attribute values are longer than one wide
+// compare, with each kind of byte the scanner must stop at placed at every
+// offset of a run: the wide and the portable search must stop at the same
+// places, and both agree with expat.
+TEST(XmlScannerTest, WideAndPortableSearchesAgree) {
+  const std::string stops[] = {"&amp;", "&#x41;", "\xC3\xA9", "\xF0\x9F\x98\x80", "\r\n", "\r", "]", "]]", "\t", "\n",
+                               "'", "\"", "&lt;"};
+  std::vector<std::string> documents;
+  for (const std::string& stop : stops) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string text = std::string(at, 'a') + stop + std::string(37 - at % 37, 'b');
+      std::string value = text;
+      // In a value the quote that delimits it may not stand as it is.
+      for (char& c : value) {
+        if (c == '"') c = 'q';
+      }
+      documents.push_back("<w><sheetData><row r=\"1\" spans=\"" + value + "\"><c><v>" + text +
+                          "</v></c></row></sheetData></w>");
+    }
+  }
+  for (const std::string& document : documents) {
+    Outcome reference = Expat(document);
+    ASSERT_FALSE(reference.failed) << document;
+    for (std::size_t piece : {std::size_t{5}, std::size_t{16}, std::size_t{17}, document.size() + 1}) {
+      Outcome wide = Scan<xml::ByteSearch>(document, piece);
+      Outcome portable = Scan<xml::PortableSearch>(document, piece);
+      EXPECT_FALSE(wide.gave_up) << document;
+      EXPECT_FALSE(portable.gave_up) << document;
+      EXPECT_EQ(wide.log, reference.log) << document << " in pieces of " << piece;
+      EXPECT_EQ(portable.log, reference.log) << document << " in pieces of " << piece;
+    }
+  }
+  // And the documents the scanner leaves to expat, in both forms.
+  for (const std::string& document : kRefusedOrLeftToExpat) {
+    const std::string padded = document.empty() ? document : document + std::string(40, ' ');
+    EXPECT_EQ(Scan<xml::ByteSearch>(padded, 7).gave_up, Scan<xml::PortableSearch>(padded, 7).gave_up) << document;
   }
 }
 

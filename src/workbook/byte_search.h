@@ -1,0 +1,116 @@
+// Finding the next byte the sheet scanner has to look at, sixteen bytes at a
+// time.
+//
+// The scanner spends most of its time walking over ordinary characters: the
+// text of cells and the values of attributes. These searches find the first
+// byte of a run that is not ordinary. There are two implementations with the
+// same results: one with SSE2 compares through the compiler's intrinsics
+// (SSE2 is part of every x86-64 processor, so it is chosen when the compiler
+// targets one), and a portable one that looks at one byte at a time, used on
+// every other target and tested against the first. Neither reads outside
+// [p, end).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define YEARLOOM_HAVE_SSE2 1
+#endif
+
+namespace xml {
+
+// Bytes that end a run of ordinary character data: '<', '&', ']', and every
+// byte below 0x20 but tab and line feed (carriage return included), and every
+// byte from 0x80 on (the start or middle of a UTF-8 sequence).
+inline constexpr std::array<bool, 256> kTextStops = [] {
+  std::array<bool, 256> stops{};
+  for (int c = 0; c < 256; ++c) {
+    stops[static_cast<std::size_t>(c)] =
+        c == '<' || c == '&' || c == ']' || (c < 0x20 && c != '\t' && c != '\n') || c >= 0x80;
+  }
+  return stops;
+}();
+
+// Bytes that end a run of an attribute value quoted with `quote`: the quote,
+// '<', '&', every byte below 0x20 and every byte from 0x80 on.
+inline bool IsValueStop(unsigned char c, char quote) {
+  return c == static_cast<unsigned char>(quote) || c == '<' || c == '&' || c < 0x20 || c >= 0x80;
+}
+
+struct PortableSearch {
+  static const char* TextStop(const char* p, const char* end) {
+    while (p != end && !kTextStops[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+  }
+  static const char* ValueStop(const char* p, const char* end, char quote) {
+    while (p != end && !IsValueStop(static_cast<unsigned char>(*p), quote)) ++p;
+    return p;
+  }
+};
+
+#ifdef YEARLOOM_HAVE_SSE2
+struct Sse2Search {
+  static int FirstBit(unsigned mask) {
+#if defined(__GNUC__)
+    return __builtin_ctz(mask);
+#else
+    int bit = 0;
+    while ((mask & 1u) == 0) {
+      mask >>= 1;
+      ++bit;
+    }
+    return bit;
+#endif
+  }
+
+  static const char* TextStop(const char* p, const char* end) {
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i bracket = _mm_set1_epi8(']');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // A signed compare takes the bytes from 0x80 on as negative: below
+      // 0x20 together with the control characters.
+      const __m128i control = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, line_feed)),
+                                               _mm_cmplt_epi8(bytes, space));
+      const __m128i stops = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, amp)),
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, bracket), control));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+      if (mask != 0) return p + FirstBit(mask);
+      p += 16;
+    }
+    return PortableSearch::TextStop(p, end);
+  }
+
+  static const char* ValueStop(const char* p, const char* end, char quote) {
+    // Most values are a few bytes long: those are crossed one by one.
+    for (int i = 0; i < 8; ++i, ++p) {
+      if (p == end || IsValueStop(static_cast<unsigned char>(*p), quote)) return p;
+    }
+    const __m128i quotes = _mm_set1_epi8(quote);
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, lt)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, amp), _mm_cmplt_epi8(bytes, space)));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+      if (mask != 0) return p + FirstBit(mask);
+      p += 16;
+    }
+    return PortableSearch::ValueStop(p, end, quote);
+  }
+};
+using ByteSearch = Sse2Search;
+#else
+using ByteSearch = PortableSearch;
+#endif
+
+}  // namespace xml
