@@ -52,9 +52,9 @@ class RecordingSink : public workbook::RowSink {
 };
 
 inline void RunReadPath(std::string_view bytes) {
-  Result<workbook::Workbook> opened = workbook::OpenWorkbookBytes(std::string(bytes));
+  Result<std::unique_ptr<workbook::Workbook>> opened = workbook::OpenWorkbookBytes(std::string(bytes));
   if (!opened) return;
-  workbook::Workbook& book = opened.value();
+  workbook::Workbook& book = *opened.value();
   std::vector<std::string> names = workbook::ListSheets(book);
   if (names.empty()) return;
 

@@ -5,6 +5,7 @@
 // they come, and only then open and write the output file. Every failure ends
 // the run through AbortRun.
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,10 +38,11 @@ int Run(const std::vector<std::string>& arguments) {
 
   stage.reset();
   stage.emplace("stage: input");
-  workbook::Workbook workbook = [&] {
+  const std::unique_ptr<workbook::Workbook> opened = [&] {
     TraceScope operation("operation: OpenWorkbook");
     return Take(workbook::OpenWorkbook(in_file_name));
   }();
+  workbook::Workbook& workbook = *opened;
   std::vector<std::string> sheet_names = workbook::ListSheets(workbook);
   if (sheet_names.empty()) AbortRun("workbook has no sheets");
   // Reading the sheet's rows, mapping them to records and folding those go

@@ -41,6 +41,8 @@ class PartText {
   static PartText Own(std::string decoded);
 
   std::string_view text() const { return text_; }
+  // Whether text() views the raw bytes rather than a decoded copy.
+  bool is_view() const { return owned_ == nullptr; }
 
  private:
   std::unique_ptr<const std::string> owned_;

@@ -77,11 +77,13 @@ void BlankDeclaration(std::string& text) {
 
 }  // namespace
 
-Result<PartText> PreparePart(std::string_view raw, bool replace_strict) {
+namespace {
+
+Result<PartText> Prepare(std::string_view raw, bool replace_strict) {
   Result<PartText> decoded = DecodePart(raw);
   if (!decoded) return decoded;
   std::string_view text = decoded.value().text();
-  const bool copied = text.data() < raw.data() || text.data() >= raw.data() + raw.size();
+  const bool copied = !decoded.value().is_view();
   const bool strict = replace_strict && text.find(kStrictPrefix) != std::string_view::npos;
   if (!copied && !strict) return decoded;
   std::string prepared = strict ? ReplaceStrictNames(text) : std::string(text);
@@ -89,8 +91,14 @@ Result<PartText> PreparePart(std::string_view raw, bool replace_strict) {
   return PartText::Own(std::move(prepared));
 }
 
+}  // namespace
+
+Result<PartText> PreparePart(std::string_view raw) { return Prepare(raw, true); }
+
+Result<PartText> PrepareSheetPart(std::string_view raw) { return Prepare(raw, false); }
+
 Result<void> ParsePart(std::string_view raw, xml::Handler& handler) {
-  Result<PartText> text = PreparePart(raw, true);
+  Result<PartText> text = PreparePart(raw);
   if (!text) return text.error();
   return xml::Parse(text.value().text(), handler, xml::NameMode::kNamespaces);
 }

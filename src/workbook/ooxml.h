@@ -28,10 +28,13 @@ inline constexpr std::string_view kSpreadsheet2015Namespace =
 
 // Turns a part's bytes into UTF-8 text (decoded from a declared encoding when
 // needed), with the Strict namespace names and relationship types replaced by
-// their Transitional names. Sheet parts keep their names (`replace_strict`
-// false): they are read by local names only. A UTF-8 part without Strict names
-// is not copied. Error: the message for an unknown declared encoding.
-Result<PartText> PreparePart(std::string_view raw, bool replace_strict);
+// their Transitional names. A UTF-8 part without Strict names is not copied.
+// Error: the message for an unknown declared encoding.
+Result<PartText> PreparePart(std::string_view raw);
+
+// The same for a sheet part, whose names stay as they are: sheets are read by
+// local names only, so their namespaces never matter.
+Result<PartText> PrepareSheetPart(std::string_view raw);
 
 // Prepares and parses a part other than a sheet part, namespaces resolved.
 Result<void> ParsePart(std::string_view raw, xml::Handler& handler);

@@ -394,19 +394,20 @@ Result<void> Workbook::LoadSharedParts() {
   return *shared_parts_loaded_;
 }
 
-Result<Workbook> OpenWorkbook(const std::string& path) {
+Result<std::unique_ptr<Workbook>> OpenWorkbook(const std::string& path) {
   std::string cleaned = CleanPath(path, platform::kPathSeparator);
   Result<std::string> bytes = platform::ReadWholeFile(cleaned);
   if (!bytes) return std::move(bytes).error();
   return OpenWorkbookBytes(std::move(bytes).value());
 }
 
-Result<Workbook> OpenWorkbookBytes(std::string bytes) {
+Result<std::unique_ptr<Workbook>> OpenWorkbookBytes(std::string bytes) {
   if (IsCompoundFile(bytes)) return Error{CompoundFileError(bytes)};
   Result<std::vector<zip::Member>> members = zip::ReadDirectory(bytes);
   if (!members) return std::move(members).error();
 
-  Workbook workbook;
+  auto opened = std::make_unique<Workbook>();
+  Workbook& workbook = *opened;
   workbook.archive_ = std::move(bytes);
   const std::string_view archive = workbook.archive_;
   uint64_t declared = 0;
@@ -465,7 +466,7 @@ Result<Workbook> OpenWorkbookBytes(std::string bytes) {
   // opening is its failure if it fails its checks: it would have been found
   // first.
   bool deferred_passed = false;
-  auto fail = [&](Error error) -> Result<Workbook> {
+  auto fail = [&](Error error) -> Result<std::unique_ptr<Workbook>> {
     if (deferred_passed) {
       if (Result<void> checked = workbook.CheckDeferredMember(); !checked) return checked.error();
     }
@@ -529,7 +530,7 @@ Result<Workbook> OpenWorkbookBytes(std::string bytes) {
   }
 
   workbook.sheets_ = SheetEntries(workbook, workbook_part, sheets, workbook_relationships);
-  return workbook;
+  return opened;
 }
 
 std::vector<std::string> ListSheets(const Workbook& workbook) {

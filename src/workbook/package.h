@@ -40,8 +40,17 @@ struct SheetEntry {
   std::string part;
 };
 
+// Parts of a workbook point into others (the number formats into the
+// styles, shared-string views into the strings' own storage), so a workbook
+// never moves or copies: it is made in its place and handed out by pointer.
 class Workbook {
  public:
+  Workbook() = default;
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+  Workbook(Workbook&&) = delete;
+  Workbook& operator=(Workbook&&) = delete;
+
   const std::vector<SheetEntry>& sheets() const { return sheets_; }
   const Styles& styles() const { return styles_; }
   bool date1904() const { return date1904_; }
@@ -88,7 +97,7 @@ class Workbook {
   NumberFormats& number_formats();
 
  private:
-  friend Result<Workbook> OpenWorkbookBytes(std::string bytes);
+  friend Result<std::unique_ptr<Workbook>> OpenWorkbookBytes(std::string bytes);
 
   // The whole file: members are inflated from it when needed.
   std::string archive_;
@@ -98,7 +107,7 @@ class Workbook {
   bool date1904_ = false;
   std::optional<Result<void>> shared_parts_loaded_;
   SharedStrings shared_strings_;
-  // Refers to styles_, so it is made only once the workbook has its place.
+  // Refers to styles_, so it is made on first use.
   std::unique_ptr<NumberFormats> number_formats_;
   // The part whose member's checks were deferred (empty for none), and their
   // outcome once made.
@@ -112,10 +121,10 @@ class Workbook {
 std::string CleanPath(std::string_view path, char separator);
 
 // Reads the file at the cleaned `path` and opens it as a workbook.
-Result<Workbook> OpenWorkbook(const std::string& path);
+Result<std::unique_ptr<Workbook>> OpenWorkbook(const std::string& path);
 
 // Opens a workbook from the file's bytes, which it keeps.
-Result<Workbook> OpenWorkbookBytes(std::string bytes);
+Result<std::unique_ptr<Workbook>> OpenWorkbookBytes(std::string bytes);
 
 // The sheet names in workbook order.
 std::vector<std::string> ListSheets(const Workbook& workbook);

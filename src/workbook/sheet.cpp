@@ -61,10 +61,6 @@ std::size_t CopyFirstCells(std::span<const SheetCell> row, std::span<std::string
   return row.empty() ? 0 : row.back().position + std::size_t{1};
 }
 
-void SheetRows::CopyFirstCells(std::size_t index, std::span<std::string_view> out) const {
-  workbook::CopyFirstCells(Row(index), out);
-}
-
 std::vector<std::string> SheetRows::DenseRow(std::size_t index) const {
   std::vector<std::string> row(RowLength(index));
   for (const SheetCell& cell : Row(index)) row[cell.position] = cell.text;
@@ -479,8 +475,7 @@ Result<Parsed> ParseSheetPart(Workbook& workbook, const std::string& part, H& ha
   Result<PartText> decoded = DecodePart(piece.bytes);
   if (!decoded) return decoded.error();
   const std::string_view text = decoded.value().text();
-  const bool view = text.data() >= piece.bytes.data() && text.data() <= piece.bytes.data() + piece.bytes.size();
-  if (!view) {
+  if (!decoded.value().is_view()) {
     std::string whole(piece.bytes);
     while (!piece.last) {
       Result<zip::ReadAhead::Piece> more = pieces.Next({});
@@ -488,7 +483,7 @@ Result<Parsed> ParseSheetPart(Workbook& workbook, const std::string& part, H& ha
       piece = more.value();
       whole.append(piece.bytes);
     }
-    Result<PartText> prepared = PreparePart(whole, false);
+    Result<PartText> prepared = PrepareSheetPart(whole);
     if (!prepared) return prepared.error();
     if (Result<void> parsed = xml::Parse(prepared.value().text(), handler, xml::NameMode::kLocalNamesOnly); !parsed) {
       return parsed.error();

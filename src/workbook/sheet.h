@@ -73,8 +73,6 @@ class SheetRows {
   std::span<const SheetCell> Row(std::size_t index) const;
   // The length of row `index`'s list of cell texts.
   std::size_t RowLength(std::size_t index) const;
-  // The first out.size() texts of row `index`; empty texts where it has none.
-  void CopyFirstCells(std::size_t index, std::span<std::string_view> out) const;
   // The whole list of cell texts of row `index`, gaps as empty texts.
   std::vector<std::string> DenseRow(std::size_t index) const;
 

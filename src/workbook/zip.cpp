@@ -224,6 +224,13 @@ Result<std::size_t> MemberReader::Read(char* out, std::size_t capacity) {
 
 MemberReader::Fault MemberReader::ReadInto(char* out, std::size_t capacity, std::size_t& got) {
   got = 0;
+  // A fault is final: the inflater's state is no longer worth anything, and
+  // a later read must not look like a clean end.
+  if (fault_ == Fault::kNone) fault_ = ReadPiece(out, capacity, got);
+  return fault_;
+}
+
+MemberReader::Fault MemberReader::ReadPiece(char* out, std::size_t capacity, std::size_t& got) {
   if (ended_) return Fault::kNone;
   // Never more than the member declares: a longer member fails as soon as it
   // goes past its size, after a one-byte look beyond it.

@@ -62,7 +62,8 @@ class MemberReader {
   // What can go wrong while reading, as a code.
   enum class Fault : uint8_t { kNone, kCorrupt, kSizeMismatch, kChecksum };
   // Read without allocating anything, for a reader on a helper thread: sets
-  // `got` and gives back kNone, or the fault (then `got` is 0).
+  // `got` and gives back kNone, or the fault (then `got` is 0). A fault is
+  // final: every later read gives it back again.
   Fault ReadInto(char* out, std::size_t capacity, std::size_t& got);
   // The message Read gives for `fault`.
   std::string Message(Fault fault) const;
@@ -73,6 +74,7 @@ class MemberReader {
  private:
   MemberReader() = default;
   struct Inflater;
+  Fault ReadPiece(char* out, std::size_t capacity, std::size_t& got);
   Fault Finish();
   std::string SizeMismatch() const;
 
@@ -84,6 +86,7 @@ class MemberReader {
   uint64_t produced_ = 0;
   uint32_t crc_ = 0;
   bool ended_ = false;
+  Fault fault_ = Fault::kNone;
   std::unique_ptr<Inflater> inflater_;
 };
 

@@ -265,6 +265,9 @@ TEST(RunTest, OutputThatMeetsABrokenPipeOrTheFileSizeLimitFailsToWrite) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::thread reader([&fifo] { close(open(fifo.c_str(), O_RDONLY)); });
   RunResult piped = RunTool({in, fifo}, dir);
+  // Should the tool never have opened the FIFO, the reader still waits for a
+  // writer: one that comes and goes at once lets it end.
+  if (int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) close(writer);
   reader.join();
   EXPECT_EQ(piped.status, 2);
   EXPECT_EQ(piped.err, "panic: write " + fifo + ": Broken pipe\n\n\tstage: output\n\toperation: WriteAppsCsv\n");

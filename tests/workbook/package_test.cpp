@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <type_traits>
+
 #include "support/system_texts.h"
 #include "support/workbook_builder.h"
 #include "workbook/sheet.h"
@@ -80,9 +83,9 @@ TEST(OpenWorkbookTest, ListsSheetsInWorkbookOrderWithTheirParts) {
           .Build();
   auto opened = workbook::OpenWorkbookBytes(bytes);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
-  const auto& sheets = opened.value().sheets();
+  const auto& sheets = opened.value()->sheets();
   ASSERT_EQ(sheets.size(), 5u);
-  EXPECT_EQ(workbook::ListSheets(opened.value()),
+  EXPECT_EQ(workbook::ListSheets(*opened.value()),
             (std::vector<std::string>{"Hidden", "Second", "Absolute", "NoPart", "Up"}));
   EXPECT_EQ(sheets[0].part, "xl/worksheets/sheet1.xml");
   EXPECT_EQ(sheets[1].part, "xl/worksheets/s2.xml");
@@ -103,8 +106,8 @@ TEST(OpenWorkbookTest, FindsTheWorkbookPartThroughThePackageRelationships) {
           .Build();
   auto opened = workbook::OpenWorkbookBytes(bytes);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
-  ASSERT_EQ(opened.value().sheets().size(), 1u);
-  EXPECT_EQ(opened.value().sheets()[0].part, "sheets/one.xml");
+  ASSERT_EQ(opened.value()->sheets().size(), 1u);
+  EXPECT_EQ(opened.value()->sheets()[0].part, "sheets/one.xml");
 }
 
 TEST(OpenWorkbookTest, PackagesWithoutAWorkbookPartHaveNoSheets) {
@@ -118,7 +121,7 @@ TEST(OpenWorkbookTest, PackagesWithoutAWorkbookPartHaveNoSheets) {
   for (const WorkbookBuilder& builder : builders) {
     auto opened = workbook::OpenWorkbookBytes(builder.Build());
     ASSERT_TRUE(opened.ok()) << opened.error().message;
-    EXPECT_TRUE(workbook::ListSheets(opened.value()).empty());
+    EXPECT_TRUE(workbook::ListSheets(*opened.value()).empty());
   }
 }
 
@@ -166,7 +169,7 @@ TEST(OpenWorkbookTest, ReadsTheWholeFileAtTheCleanedPath) {
   std::string path = dir.Write("book.xlsx", WorkbookBuilder().Sheet("Data", "").Build());
   auto opened = workbook::OpenWorkbook(dir.path().string() + "//./sub/../book.xlsx");
   ASSERT_TRUE(opened.ok()) << opened.error().message;
-  EXPECT_EQ(workbook::ListSheets(opened.value()), std::vector<std::string>{"Data"});
+  EXPECT_EQ(workbook::ListSheets(*opened.value()), std::vector<std::string>{"Data"});
   auto missing = workbook::OpenWorkbook(dir.path().string() + "/./missing.xlsx");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message,
@@ -198,8 +201,8 @@ std::vector<std::vector<std::string>> AllRows(const std::string& bytes) {
   auto opened = workbook::OpenWorkbookBytes(bytes);
   EXPECT_TRUE(opened.ok()) << opened.error().message;
   if (!opened.ok()) return {};
-  auto names = workbook::ListSheets(opened.value());
-  auto rows = workbook::ReadSheetRows(opened.value(), names.at(0));
+  auto names = workbook::ListSheets(*opened.value());
+  auto rows = workbook::ReadSheetRows(*opened.value(), names.at(0));
   EXPECT_TRUE(rows.ok()) << rows.error().message;
   std::vector<std::vector<std::string>> dense;
   for (std::size_t i = 0; rows.ok() && i < rows.value().size(); ++i) dense.push_back(rows.value().DenseRow(i));
@@ -215,6 +218,29 @@ TEST(OpenWorkbookTest, OpensPackagesWithAnEmptyDeflateMemberWithoutData) {
   std::string bytes =
       WorkbookBuilder().Sheet("Data", testing_support::InlineRow(1, {"a", "b"})).Entry(thumbnail).Build();
   EXPECT_EQ(AllRows(bytes), (std::vector<std::vector<std::string>>{{"a", "b"}}));
+}
+
+// Shared-string views point into the strings' own storage and the number
+// formats into the styles: a workbook that moved would leave them dangling
+// (a use-after-free that AddressSanitizer reported). A workbook cannot move;
+// only the pointer to it can.
+static_assert(!std::is_move_constructible_v<workbook::Workbook> && !std::is_move_assignable_v<workbook::Workbook>);
+static_assert(!std::is_copy_constructible_v<workbook::Workbook> && !std::is_copy_assignable_v<workbook::Workbook>);
+
+TEST(OpenWorkbookTest, AWorkbookHandedOnReadsItsSharedStringsAndFormats) {
+  auto opened = workbook::OpenWorkbookBytes(
+      WorkbookBuilder()
+          .SharedStrings({"<t>ab</t>", "<t>cd</t>"})
+          .Styles("<styleSheet xmlns=\"" + kMain + "\"><cellXfs count=\"2\"><xf/><xf numFmtId=\"4\"/></cellXfs></styleSheet>")
+          .Sheet("S", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                      "<c r=\"C1\" s=\"1\"><v>1234.5</v></c></row>")
+          .Build());
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
+  std::unique_ptr<workbook::Workbook> held = std::move(opened).value();
+  auto rows = workbook::ReadSheetRows(*held, "S");
+  ASSERT_TRUE(rows.ok()) << rows.error().message;
+  ASSERT_EQ(rows.value().size(), 1u);
+  EXPECT_EQ(rows.value().DenseRow(0), (std::vector<std::string>{"ab", "cd", "1,234.50"}));
 }
 
 TEST(OpenWorkbookTest, StrictWorkbooksReadLikeTheirTransitionalTwins) {
@@ -263,11 +289,11 @@ TEST(OpenWorkbookTest, HiddenAndChartSheetsAreListedAndRead) {
           .Build();
   auto opened = workbook::OpenWorkbookBytes(bytes);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
-  EXPECT_EQ(workbook::ListSheets(opened.value()), (std::vector<std::string>{"Chart", "Hidden"}));
-  auto chart = workbook::ReadSheetRows(opened.value(), "Chart");
+  EXPECT_EQ(workbook::ListSheets(*opened.value()), (std::vector<std::string>{"Chart", "Hidden"}));
+  auto chart = workbook::ReadSheetRows(*opened.value(), "Chart");
   ASSERT_TRUE(chart.ok());
   EXPECT_EQ(chart.value().size(), 0u);
-  auto hidden = workbook::ReadSheetRows(opened.value(), "hidden");
+  auto hidden = workbook::ReadSheetRows(*opened.value(), "hidden");
   ASSERT_TRUE(hidden.ok());
   EXPECT_EQ(hidden.value().DenseRow(0), std::vector<std::string>{"1"});
 }

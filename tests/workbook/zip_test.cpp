@@ -98,6 +98,18 @@ TEST(ZipTest, RefusesDamagedArchivesWithTheirMessages) {
     Result<std::string> extracted = ExtractOnly(c.archive);
     ASSERT_FALSE(extracted.ok()) << c.message;
     EXPECT_EQ(extracted.error().message, c.message);
+    // A reader that failed keeps failing: a later read is no clean end.
+    auto members = zip::ReadDirectory(c.archive);
+    if (!members.ok()) continue;
+    auto reader = zip::MemberReader::Open(c.archive, members.value().front());
+    if (!reader.ok()) continue;
+    char piece[64];
+    Result<std::size_t> got = std::size_t{1};
+    while (got.ok() && got.value() != 0) got = reader.value().Read(piece, sizeof piece);
+    ASSERT_FALSE(got.ok()) << c.message;
+    Result<std::size_t> again = reader.value().Read(piece, sizeof piece);
+    ASSERT_FALSE(again.ok()) << c.message;
+    EXPECT_EQ(again.error().message, c.message);
   }
 }
 
