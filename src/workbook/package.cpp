@@ -401,136 +401,154 @@ Result<std::unique_ptr<Workbook>> OpenWorkbook(const std::string& path) {
   return OpenWorkbookBytes(std::move(bytes).value());
 }
 
-Result<std::unique_ptr<Workbook>> OpenWorkbookBytes(std::string bytes) {
-  if (IsCompoundFile(bytes)) return Error{CompoundFileError(bytes)};
-  Result<std::vector<zip::Member>> members = zip::ReadDirectory(bytes);
-  if (!members) return std::move(members).error();
+// Opening a package, step by step, over one workbook in the making.
+class WorkbookOpener {
+ public:
+  // `bytes` are the whole file, `members` its directory.
+  WorkbookOpener(Workbook& workbook, std::string bytes, std::vector<zip::Member> members)
+      : workbook_(workbook), members_(std::move(members)) {
+    workbook_.archive_ = std::move(bytes);
+  }
 
-  auto opened = std::make_unique<Workbook>();
-  Workbook& workbook = *opened;
-  workbook.archive_ = std::move(bytes);
-  const std::string_view archive = workbook.archive_;
-  uint64_t declared = 0;
-  bool declared_within_limit = true;
-  for (const zip::Member& member : members.value()) {
-    if (member.uncompressed_size > kMaxTotalUncompressedSize - declared) declared_within_limit = false;
-    if (declared_within_limit) declared += member.uncompressed_size;
-    workbook.members_.insert_or_assign(NormalisePartName(member.name), member);
+  // Files every member under its part name. Gives back whether the declared
+  // sizes stay within the limit (checked again, with its message, later).
+  bool IndexMembers() {
+    uint64_t declared = 0;
+    bool within_limit = true;
+    for (const zip::Member& member : members_) {
+      if (member.uncompressed_size > kMaxTotalUncompressedSize - declared) within_limit = false;
+      if (within_limit) declared += member.uncompressed_size;
+      workbook_.members_.insert_or_assign(NormalisePartName(member.name), member);
+    }
+    return within_limit;
   }
 
   // The member of the first sheet is checked as the run reads it rather than
   // inflated here too. Which member that is comes from the parts that lay out
   // the workbook, read here ahead of their checks (each inflated alone and
-  // checked by itself); when anything stands in the way (a size over the
-  // limit, a large or damaged layout part, no sheet), every member is
-  // checked here.
-  std::optional<VerifiedData> deferred;
-  if (declared_within_limit) {
+  // checked by itself); when anything stands in the way (a large or damaged
+  // layout part, no sheet), no member is left to the reading.
+  void ChooseDeferredMember() {
     auto small = [&](const std::string& name) {
-      auto member = workbook.members_.find(name);
-      return member == workbook.members_.end() || member->second.uncompressed_size <= kMaxLayoutPartSize;
+      auto member = workbook_.members_.find(name);
+      return member == workbook_.members_.end() || member->second.uncompressed_size <= kMaxLayoutPartSize;
     };
-    const std::string workbook_part = small(std::string(kPackageRelationshipsPart)) ? WorkbookPartName(workbook) : "";
-    if (!workbook_part.empty() && small(workbook_part) && small(RelationshipsPartOf(workbook_part))) {
-      Result<WorkbookLayout> layout = ReadWorkbookPart(workbook, workbook_part);
-      Result<std::vector<Relationship>> relationships = ReadWorkbookRelationships(workbook, workbook_part);
-      if (layout && relationships && !layout.value().sheets.empty()) {
-        std::vector<SheetEntry> entries = SheetEntries(workbook, workbook_part, layout.value().sheets,
-                                                       relationships.value());
-        const SheetEntry* first = nullptr;
-        for (const SheetEntry& entry : entries) {
-          if (!entry.part.empty() && EqualsIgnoringCase(entry.name, entries.front().name)) {
-            first = &entry;
-            break;
-          }
-        }
-        if (first != nullptr) {
-          const zip::Member& member = workbook.members_.find(first->part)->second;
-          const VerifiedData key = KeyOf(member);
-          // The first directory entry with the same data is the one checked:
-          // only when it has the same name do its messages match.
-          for (const zip::Member& other : members.value()) {
-            if (KeyOf(other) != key) continue;
-            if (other.name == member.name) {
-              deferred = key;
-              workbook.deferred_part_ = first->part;
-            }
-            break;
-          }
-        }
+    const std::string workbook_part = small(std::string(kPackageRelationshipsPart)) ? WorkbookPartName(workbook_) : "";
+    if (workbook_part.empty() || !small(workbook_part) || !small(RelationshipsPartOf(workbook_part))) return;
+    Result<WorkbookLayout> layout = ReadWorkbookPart(workbook_, workbook_part);
+    Result<std::vector<Relationship>> relationships = ReadWorkbookRelationships(workbook_, workbook_part);
+    if (!layout || !relationships || layout.value().sheets.empty()) return;
+    std::vector<SheetEntry> entries = SheetEntries(workbook_, workbook_part, layout.value().sheets, relationships.value());
+    const SheetEntry* first = nullptr;
+    for (const SheetEntry& entry : entries) {
+      if (!entry.part.empty() && EqualsIgnoringCase(entry.name, entries.front().name)) {
+        first = &entry;
+        break;
       }
     }
+    if (first == nullptr) return;
+    const zip::Member& member = workbook_.members_.find(first->part)->second;
+    const VerifiedData key = KeyOf(member);
+    // The first directory entry with the same data is the one checked: only
+    // when it has the same name do its messages match.
+    for (const zip::Member& other : members_) {
+      if (KeyOf(other) != key) continue;
+      if (other.name == member.name) {
+        deferred_ = key;
+        workbook_.deferred_part_ = first->part;
+      }
+      break;
+    }
+  }
+
+  // Inflates and checks every member in directory order, keeping none, but
+  // the one left to the reading.
+  Result<void> VerifyMembers() {
+    const std::string_view archive = workbook_.archive_;
+    uint64_t total = 0;
+    std::set<VerifiedData> verified;
+    for (const zip::Member& member : members_) {
+      // Checked before the member is inflated: the declared sizes bound what
+      // a package may claim to hold.
+      if (member.uncompressed_size > kMaxTotalUncompressedSize - total) {
+        return Error{"unzip size exceeds the " + std::to_string(kMaxTotalUncompressedSize) + " bytes limit"};
+      }
+      total += member.uncompressed_size;
+      // The parts are inflated again when they are read. Directory entries
+      // that describe the very same data are checked once.
+      const VerifiedData key = KeyOf(member);
+      if (!verified.insert(key).second) continue;
+      Result<zip::MemberReader> reader = zip::MemberReader::Open(archive, member);
+      if (!reader) return std::move(reader).error();
+      if (deferred_ && key == *deferred_) {
+        deferred_passed_ = true;
+        continue;
+      }
+      if (Result<void> checked = reader.value().Verify(); !checked) return checked.error();
+    }
+    return {};
+  }
+
+  // Parses the calc chain, the workbook part and its relationships, the
+  // styles and the theme, in this order, and lists the sheets.
+  Result<void> ReadLayout() {
+    // The workbook part: the first office-document relationship of the package.
+    const std::string workbook_part = WorkbookPartName(workbook_);
+    if (Result<void> checked = CheckPart(workbook_.FindPart(kCalcChainPart).get(), "calcChain", kMainNamespace);
+        !checked) {
+      return checked;
+    }
+    std::vector<WorkbookSheet> sheets;
+    std::vector<Relationship> relationships;
+    if (!workbook_part.empty()) {
+      Result<WorkbookLayout> layout = ReadWorkbookPart(workbook_, workbook_part);
+      if (!layout) return layout.error();
+      sheets = std::move(layout.value().sheets);
+      workbook_.date1904_ = layout.value().date1904;
+      Result<std::vector<Relationship>> parsed = ReadWorkbookRelationships(workbook_, workbook_part);
+      if (!parsed) return parsed.error();
+      relationships = std::move(parsed).value();
+    }
+    if (auto part = workbook_.FindPart(kStylesPart); part != nullptr && !part->empty()) {
+      Result<Styles> styles = ParseStyles(*part);
+      if (!styles) return styles.error();
+      workbook_.styles_ = std::move(styles).value();
+    }
+    if (Result<void> checked = CheckPart(workbook_.FindPart(kThemePart).get(), "theme", kDrawingNamespace); !checked) {
+      return checked;
+    }
+    workbook_.sheets_ = SheetEntries(workbook_, workbook_part, sheets, relationships);
+    return {};
   }
 
   // From the deferred member's place in the directory on, a failure of the
   // opening is its failure if it fails its checks: it would have been found
   // first.
-  bool deferred_passed = false;
-  auto fail = [&](Error error) -> Result<std::unique_ptr<Workbook>> {
-    if (deferred_passed) {
-      if (Result<void> checked = workbook.CheckDeferredMember(); !checked) return checked.error();
+  Error Failure(Error error) {
+    if (deferred_passed_) {
+      if (Result<void> checked = workbook_.CheckDeferredMember(); !checked) return checked.error();
     }
     return error;
-  };
-
-  uint64_t total = 0;
-  std::set<VerifiedData> verified;
-  for (const zip::Member& member : members.value()) {
-    // Checked before the member is inflated: the declared sizes bound what a
-    // package may claim to hold.
-    if (member.uncompressed_size > kMaxTotalUncompressedSize - total) {
-      return fail(Error{"unzip size exceeds the " + std::to_string(kMaxTotalUncompressedSize) + " bytes limit"});
-    }
-    total += member.uncompressed_size;
-    // Every member is inflated in full and checked, but none is kept: the
-    // parts are inflated again when they are read. Directory entries that
-    // describe the very same data are checked once.
-    const VerifiedData key = KeyOf(member);
-    if (verified.insert(key).second) {
-      Result<zip::MemberReader> reader = zip::MemberReader::Open(archive, member);
-      if (!reader) return fail(std::move(reader).error());
-      if (deferred && key == *deferred) {
-        deferred_passed = true;
-        continue;
-      }
-      if (Result<void> checked = reader.value().Verify(); !checked) return fail(checked.error());
-    }
   }
 
-  // The workbook part: the first office-document relationship of the package.
-  const std::string workbook_part = WorkbookPartName(workbook);
+ private:
+  Workbook& workbook_;
+  const std::vector<zip::Member> members_;
+  std::optional<VerifiedData> deferred_;
+  bool deferred_passed_ = false;
+};
 
-  if (Result<void> checked = CheckPart(workbook.FindPart(kCalcChainPart).get(), "calcChain", kMainNamespace);
-      !checked) {
-    return fail(checked.error());
-  }
+Result<std::unique_ptr<Workbook>> OpenWorkbookBytes(std::string bytes) {
+  if (IsCompoundFile(bytes)) return Error{CompoundFileError(bytes)};
+  Result<std::vector<zip::Member>> members = zip::ReadDirectory(bytes);
+  if (!members) return std::move(members).error();
 
-  std::vector<WorkbookSheet> sheets;
-  if (!workbook_part.empty()) {
-    Result<WorkbookLayout> layout = ReadWorkbookPart(workbook, workbook_part);
-    if (!layout) return fail(layout.error());
-    sheets = std::move(layout.value().sheets);
-    workbook.date1904_ = layout.value().date1904;
-  }
-
-  std::vector<Relationship> workbook_relationships;
-  if (!workbook_part.empty()) {
-    Result<std::vector<Relationship>> parsed = ReadWorkbookRelationships(workbook, workbook_part);
-    if (!parsed) return fail(parsed.error());
-    workbook_relationships = std::move(parsed).value();
-  }
-
-  if (auto part = workbook.FindPart(kStylesPart); part != nullptr && !part->empty()) {
-    Result<Styles> styles = ParseStyles(*part);
-    if (!styles) return fail(styles.error());
-    workbook.styles_ = std::move(styles).value();
-  }
-  if (Result<void> checked = CheckPart(workbook.FindPart(kThemePart).get(), "theme", kDrawingNamespace); !checked) {
-    return fail(checked.error());
-  }
-
-  workbook.sheets_ = SheetEntries(workbook, workbook_part, sheets, workbook_relationships);
-  return opened;
+  auto workbook = std::make_unique<Workbook>();
+  WorkbookOpener opener(*workbook, std::move(bytes), std::move(members).value());
+  if (opener.IndexMembers()) opener.ChooseDeferredMember();
+  if (Result<void> verified = opener.VerifyMembers(); !verified) return opener.Failure(verified.error());
+  if (Result<void> read = opener.ReadLayout(); !read) return opener.Failure(read.error());
+  return workbook;
 }
 
 std::vector<std::string> ListSheets(const Workbook& workbook) {

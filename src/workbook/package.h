@@ -97,7 +97,8 @@ class Workbook {
   NumberFormats& number_formats();
 
  private:
-  friend Result<std::unique_ptr<Workbook>> OpenWorkbookBytes(std::string bytes);
+  // Fills the workbook in, step by step, while it is opened.
+  friend class WorkbookOpener;
 
   // The whole file: members are inflated from it when needed.
   std::string archive_;
