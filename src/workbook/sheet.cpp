@@ -451,66 +451,51 @@ class PartPieces {
   zip::ReadAhead ahead_;
 };
 
-// Inflates the part piece by piece into a parser: with `fast`, the
-// purpose-built scanner, which may give up (the caller then reads the part
-// again without it); otherwise expat. A part in another encoding than UTF-8 is
-// decoded whole first and read by expat (such parts are rare and small).
-template <class H>
-Result<Parsed> ParseSheetPart(Workbook& workbook, const std::string& part, H& handler, bool fast) {
-  Result<zip::MemberReader> opened = workbook.OpenPart(part);
-  if (!opened) return std::move(opened).error();
-  PartPieces pieces(workbook, part, std::move(opened).value());
+// The parser a sheet part is read with: the purpose-built scanner, which may
+// give up, or expat.
+enum class SheetParser { kScanner, kExpat };
 
-  // The head: enough bytes in one run for the byte-order mark and the
-  // declaration (a piece holds far more, unless the part is tiny).
-  Result<zip::ReadAhead::Piece> first = pieces.Next({});
-  if (!first) return first.error();
-  zip::ReadAhead::Piece piece = first.value();
-  while (piece.bytes.size() < kHeadSize && !piece.last) {
-    Result<zip::ReadAhead::Piece> more = pieces.Next(piece.bytes);
+// A part in another encoding than UTF-8, `head` its first piece: gathered
+// whole, decoded and read by expat (such parts are rare and small).
+template <class H>
+Result<Parsed> ParseDecodedWhole(PartPieces& pieces, zip::ReadAhead::Piece head, H& handler) {
+  std::string whole(head.bytes);
+  for (zip::ReadAhead::Piece piece = head; !piece.last;) {
+    Result<zip::ReadAhead::Piece> more = pieces.Next({});
+    if (!more) return more.error();
+    piece = more.value();
+    whole.append(piece.bytes);
+  }
+  Result<PartText> prepared = PrepareSheetPart(whole);
+  if (!prepared) return prepared.error();
+  if (Result<void> parsed = xml::Parse(prepared.value().text(), handler, xml::NameMode::kLocalNamesOnly); !parsed) {
+    return parsed.error();
+  }
+  if (Result<void> finished = pieces.Finish(true); !finished) return finished.error();
+  return Parsed::kRead;
+}
+
+// A UTF-8 part fed to expat piece by piece, from `piece` on.
+template <class H>
+Result<Parsed> ParseWithExpat(PartPieces& pieces, zip::ReadAhead::Piece piece, H& handler) {
+  xml::StreamParser parser(handler, xml::NameMode::kLocalNamesOnly);
+  for (;;) {
+    if (Result<void> fed = parser.Feed(piece.bytes, piece.last); !fed) return fed.error();
+    if (piece.last || parser.done()) break;
+    Result<zip::ReadAhead::Piece> more = pieces.Next({});
     if (!more) return more.error();
     piece = more.value();
   }
-  if (piece.bytes.empty()) return Parsed::kRead;
-  Result<PartText> decoded = DecodePart(piece.bytes);
-  if (!decoded) return decoded.error();
-  const std::string_view text = decoded.value().text();
-  if (!decoded.value().is_view()) {
-    std::string whole(piece.bytes);
-    while (!piece.last) {
-      Result<zip::ReadAhead::Piece> more = pieces.Next({});
-      if (!more) return more.error();
-      piece = more.value();
-      whole.append(piece.bytes);
-    }
-    Result<PartText> prepared = PrepareSheetPart(whole);
-    if (!prepared) return prepared.error();
-    if (Result<void> parsed = xml::Parse(prepared.value().text(), handler, xml::NameMode::kLocalNamesOnly); !parsed) {
-      return parsed.error();
-    }
-    if (Result<void> finished = pieces.Finish(true); !finished) return finished.error();
-    return Parsed::kRead;
+  if (!handler.failed()) {
+    if (Result<void> finished = pieces.Finish(piece.last); !finished) return finished.error();
   }
-  // A UTF-8 byte-order mark is left out.
-  piece.bytes.remove_prefix(static_cast<std::size_t>(text.data() - piece.bytes.data()));
+  return Parsed::kRead;
+}
 
-  if (!fast) {
-    xml::StreamParser parser(handler, xml::NameMode::kLocalNamesOnly);
-    for (;;) {
-      if (Result<void> fed = parser.Feed(piece.bytes, piece.last); !fed) return fed.error();
-      if (piece.last || parser.done()) break;
-      Result<zip::ReadAhead::Piece> more = pieces.Next({});
-      if (!more) return more.error();
-      piece = more.value();
-    }
-    if (!handler.failed()) {
-      if (Result<void> finished = pieces.Finish(piece.last); !finished) return finished.error();
-    }
-    return Parsed::kRead;
-  }
-
-  // The scanner needs each token whole: what it leaves of a piece is kept in
-  // front of the next one.
+// A UTF-8 part read by the scanner, from `piece` on. The scanner needs each
+// token whole: what it leaves of a piece is kept in front of the next one.
+template <class H>
+Result<Parsed> ParseWithScanner(PartPieces& pieces, zip::ReadAhead::Piece piece, H& handler) {
   xml::Scanner<H> scanner(handler);
   for (;;) {
     std::size_t consumed = 0;
@@ -530,6 +515,34 @@ Result<Parsed> ParseSheetPart(Workbook& workbook, const std::string& part, H& ha
     if (!more) return more.error();
     piece = more.value();
   }
+}
+
+// Inflates the part piece by piece into `parser`. The head decides how: a
+// part in another encoding than UTF-8 is decoded whole; a UTF-8 one streams,
+// its byte-order mark left out.
+template <class H>
+Result<Parsed> ParseSheetPart(Workbook& workbook, const std::string& part, H& handler, SheetParser parser) {
+  Result<zip::MemberReader> opened = workbook.OpenPart(part);
+  if (!opened) return std::move(opened).error();
+  PartPieces pieces(workbook, part, std::move(opened).value());
+
+  // The head: enough bytes in one run for the byte-order mark and the
+  // declaration (a piece holds far more, unless the part is tiny).
+  Result<zip::ReadAhead::Piece> first = pieces.Next({});
+  if (!first) return first.error();
+  zip::ReadAhead::Piece piece = first.value();
+  while (piece.bytes.size() < kHeadSize && !piece.last) {
+    Result<zip::ReadAhead::Piece> more = pieces.Next(piece.bytes);
+    if (!more) return more.error();
+    piece = more.value();
+  }
+  if (piece.bytes.empty()) return Parsed::kRead;
+  Result<PartText> decoded = DecodePart(piece.bytes);
+  if (!decoded) return decoded.error();
+  if (!decoded.value().is_view()) return ParseDecodedWhole(pieces, piece, handler);
+  piece.bytes.remove_prefix(static_cast<std::size_t>(decoded.value().text().data() - piece.bytes.data()));
+  return parser == SheetParser::kScanner ? ParseWithScanner(pieces, piece, handler)
+                                         : ParseWithExpat(pieces, piece, handler);
 }
 
 // Keeps every text that is not shared in an arena before handing the row on.
@@ -582,9 +595,9 @@ Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, 
 
   // The scanner reads nearly every sheet; when it gives up, whatever it
   // delivered is forgotten and expat reads the part from its start.
-  for (bool fast : {true, false}) {
+  for (SheetParser parser : {SheetParser::kScanner, SheetParser::kExpat}) {
     SheetReader reader(workbook, sheet_name, sink);
-    Result<Parsed> parsed = ParseSheetPart(workbook, sheet->part, reader, fast);
+    Result<Parsed> parsed = ParseSheetPart(workbook, sheet->part, reader, parser);
     if (parsed && parsed.value() == Parsed::kGaveUp) {
       sink.Restart();
       continue;
