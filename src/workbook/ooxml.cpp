@@ -97,15 +97,32 @@ Result<PartText> PreparePart(std::string_view raw) { return Prepare(raw, true); 
 
 Result<PartText> PrepareSheetPart(std::string_view raw) { return Prepare(raw, false); }
 
-Result<void> ParsePart(std::string_view raw, xml::Handler& handler) {
-  Result<PartText> text = PreparePart(raw);
-  if (!text) return text.error();
-  return xml::Parse(text.value().text(), handler, xml::NameMode::kNamespaces);
+void PartHandler::StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) {
+  if (++depth_ > 1) {
+    Element(name, attributes, depth_);
+    return;
+  }
+  if (name.local == root_local_ && name.ns == root_ns_) return;
+  root_error_ = "xml: expected element " + Describe(root_local_, root_ns_) + " but have " +
+                Describe(name.local, name.ns);
+  Stop();
 }
 
-std::string RootCheck(const xml::Name& name, std::string_view local, std::string_view ns) {
-  if (name.local == local && name.ns == ns) return {};
-  return "xml: expected element " + Describe(local, ns) + " but have " + Describe(name.local, name.ns);
+void PartHandler::EndElement(const xml::Name& name) {
+  if (depth_ > 1) ElementEnd(name, depth_);
+  --depth_;
+}
+
+void PartHandler::Text(std::string_view text) { Characters(text, depth_); }
+
+Result<void> ParsePart(std::string_view raw, PartHandler& handler) {
+  Result<PartText> text = PreparePart(raw);
+  if (!text) return text.error();
+  if (Result<void> parsed = xml::Parse(text.value().text(), handler, xml::NameMode::kNamespaces); !parsed) {
+    return parsed;
+  }
+  if (!handler.root_error().empty()) return Error{handler.root_error()};
+  return {};
 }
 
 }  // namespace workbook

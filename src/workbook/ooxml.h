@@ -3,6 +3,7 @@
 // Transitional equivalents.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,11 +37,36 @@ Result<PartText> PreparePart(std::string_view raw);
 // local names only, so their namespaces never matter.
 Result<PartText> PrepareSheetPart(std::string_view raw);
 
-// Prepares and parses a part other than a sheet part, namespaces resolved.
-Result<void> ParsePart(std::string_view raw, xml::Handler& handler);
+// The handler of a part other than a sheet part, whose root element must be
+// `root_local` in `root_ns`: it checks the root once, stops the parse at a
+// wrong one, and hands on every element below the root with its depth (the
+// root's children are at depth 2). A part handler of its own overrides what
+// it needs; as it stands, it checks the root alone.
+class PartHandler : public xml::Handler {
+ public:
+  PartHandler(std::string_view root_local, std::string_view root_ns) : root_local_(root_local), root_ns_(root_ns) {}
 
-// Empty when `name` is `local` in `ns`; otherwise the message for a root
-// element of the wrong name or namespace.
-std::string RootCheck(const xml::Name& name, std::string_view local, std::string_view ns);
+  void StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) final;
+  void EndElement(const xml::Name& name) final;
+  void Text(std::string_view text) final;
+
+  // The message for a root of the wrong name or namespace; empty otherwise.
+  const std::string& root_error() const { return root_error_; }
+
+ protected:
+  virtual void Element(const xml::Name&, std::span<const xml::Attribute>, int /*depth*/) {}
+  virtual void ElementEnd(const xml::Name&, int /*depth*/) {}
+  virtual void Characters(std::string_view, int /*depth*/) {}
+
+ private:
+  std::string_view root_local_;
+  std::string_view root_ns_;
+  std::string root_error_;
+  int depth_ = 0;
+};
+
+// Prepares and parses a part other than a sheet part, namespaces resolved.
+// Errors: the XML message, or the message for a wrong root element.
+Result<void> ParsePart(std::string_view raw, PartHandler& handler);
 
 }  // namespace workbook

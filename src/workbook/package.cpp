@@ -40,16 +40,15 @@ struct Relationship {
 };
 
 // Collects the relationships of a relationships part.
-class RelationshipsHandler : public xml::Handler {
+class RelationshipsHandler : public PartHandler {
  public:
-  void StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) override {
-    ++depth_;
-    if (depth_ == 1) {
-      root_ = RootCheck(name, "Relationships", kPackageRelationshipsNamespace);
-      if (!root_.empty()) Stop();
-      return;
-    }
-    if (depth_ != 2 || name.local != "Relationship" || name.ns != kPackageRelationshipsNamespace) return;
+  RelationshipsHandler() : PartHandler("Relationships", kPackageRelationshipsNamespace) {}
+
+  std::vector<Relationship> relationships_;
+
+ private:
+  void Element(const xml::Name& name, std::span<const xml::Attribute> attributes, int depth) override {
+    if (depth != 2 || name.local != "Relationship" || name.ns != kPackageRelationshipsNamespace) return;
     Relationship relationship;
     for (const auto& a : attributes) {
       if (!a.name.ns.empty()) continue;
@@ -59,20 +58,11 @@ class RelationshipsHandler : public xml::Handler {
     }
     relationships_.push_back(std::move(relationship));
   }
-  void EndElement(const xml::Name&) override { --depth_; }
-  void Text(std::string_view) override {}
-
-  std::string root_;
-  std::vector<Relationship> relationships_;
-
- private:
-  int depth_ = 0;
 };
 
 Result<std::vector<Relationship>> ParseRelationships(std::string_view part) {
   RelationshipsHandler handler;
   if (Result<void> parsed = ParsePart(part, handler); !parsed) return parsed.error();
-  if (!handler.root_.empty()) return Error{handler.root_};
   return std::move(handler.relationships_);
 }
 
@@ -81,17 +71,17 @@ struct WorkbookSheet {
   std::string relationship_id;
 };
 
-class WorkbookHandler : public xml::Handler {
+class WorkbookHandler : public PartHandler {
  public:
-  void StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) override {
-    ++depth_;
-    if (depth_ == 1) {
-      root_ = RootCheck(name, "workbook", kMainNamespace);
-      if (!root_.empty()) Stop();
-      return;
-    }
+  WorkbookHandler() : PartHandler("workbook", kMainNamespace) {}
+
+  std::vector<WorkbookSheet> sheets_;
+  bool date1904_ = false;
+
+ private:
+  void Element(const xml::Name& name, std::span<const xml::Attribute> attributes, int depth) override {
     if (name.ns != kMainNamespace) return;
-    if (depth_ == 2) {
+    if (depth == 2) {
       in_sheets_ = name.local == "sheets";
       if (name.local == "workbookPr") {
         for (const auto& a : attributes) {
@@ -100,7 +90,7 @@ class WorkbookHandler : public xml::Handler {
       }
       return;
     }
-    if (depth_ == 3 && in_sheets_ && name.local == "sheet") {
+    if (depth == 3 && in_sheets_ && name.local == "sheet") {
       WorkbookSheet sheet;
       for (const auto& a : attributes) {
         if (a.name.ns.empty() && a.name.local == "name") sheet.name = a.value;
@@ -109,48 +99,18 @@ class WorkbookHandler : public xml::Handler {
       sheets_.push_back(std::move(sheet));
     }
   }
-  void EndElement(const xml::Name&) override {
-    if (depth_ == 2) in_sheets_ = false;
-    --depth_;
+  void ElementEnd(const xml::Name&, int depth) override {
+    if (depth == 2) in_sheets_ = false;
   }
-  void Text(std::string_view) override {}
 
-  std::string root_;
-  std::vector<WorkbookSheet> sheets_;
-  bool date1904_ = false;
-
- private:
-  int depth_ = 0;
   bool in_sheets_ = false;
 };
 
 // Parses a part only to check its syntax and its root element.
-class RootOnlyHandler : public xml::Handler {
- public:
-  RootOnlyHandler(std::string_view local, std::string_view ns) : local_(local), ns_(ns) {}
-  void StartElement(const xml::Name& name, std::span<const xml::Attribute>) override {
-    if (depth_++ == 0) {
-      root_ = RootCheck(name, local_, ns_);
-      if (!root_.empty()) Stop();
-    }
-  }
-  void EndElement(const xml::Name&) override { --depth_; }
-  void Text(std::string_view) override {}
-
-  std::string root_;
-
- private:
-  std::string_view local_;
-  std::string_view ns_;
-  int depth_ = 0;
-};
-
 Result<void> CheckPart(const std::string* part, std::string_view local, std::string_view ns) {
   if (part == nullptr || part->empty()) return {};
-  RootOnlyHandler handler(local, ns);
-  if (Result<void> parsed = ParsePart(*part, handler); !parsed) return parsed;
-  if (!handler.root_.empty()) return Error{handler.root_};
-  return {};
+  PartHandler handler(local, ns);
+  return ParsePart(*part, handler);
 }
 
 // Resolves "." and ".." in a part name; slashes only, no leading slash.
@@ -210,7 +170,6 @@ Result<WorkbookLayout> ReadWorkbookPart(const Workbook& workbook, const std::str
   if (auto part = workbook.FindPart(workbook_part); part != nullptr && !part->empty()) {
     WorkbookHandler handler;
     if (Result<void> parsed = ParsePart(*part, handler); !parsed) return parsed.error();
-    if (!handler.root_.empty()) return Error{handler.root_};
     layout.sheets = std::move(handler.sheets_);
     layout.date1904 = handler.date1904_;
   }

@@ -86,16 +86,15 @@ void StringItemCollector::Reset() {
 
 namespace {
 
-class SharedStringsHandler : public xml::Handler {
+class SharedStringsHandler : public PartHandler {
  public:
-  void StartElement(const xml::Name& name, std::span<const xml::Attribute>) override {
-    ++depth_;
-    if (depth_ == 1) {
-      root_ = RootCheck(name, "sst", kMainNamespace);
-      if (!root_.empty()) Stop();
-      return;
-    }
-    if (depth_ == 2) {
+  SharedStringsHandler() : PartHandler("sst", kMainNamespace) {}
+
+  SharedStrings table_;
+
+ private:
+  void Element(const xml::Name& name, std::span<const xml::Attribute>, int depth) override {
+    if (depth == 2) {
       in_item_ = name.local == "si" && name.ns == kMainNamespace;
       item_.Reset();
       return;
@@ -103,26 +102,20 @@ class SharedStringsHandler : public xml::Handler {
     if (in_item_) item_.Start(name.local);
   }
 
-  void EndElement(const xml::Name&) override {
-    if (depth_ == 2 && in_item_) {
+  void ElementEnd(const xml::Name&, int depth) override {
+    if (depth == 2 && in_item_) {
       DecodeEscapes(item_.text());
       table_.Add(item_.text());
       in_item_ = false;
-    } else if (depth_ > 2 && in_item_) {
+    } else if (depth > 2 && in_item_) {
       item_.End();
     }
-    --depth_;
   }
 
-  void Text(std::string_view text) override {
-    if (in_item_ && depth_ > 2) item_.Text(text);
+  void Characters(std::string_view text, int depth) override {
+    if (in_item_ && depth > 2) item_.Text(text);
   }
 
-  std::string root_;
-  SharedStrings table_;
-
- private:
-  int depth_ = 0;
   bool in_item_ = false;
   StringItemCollector item_;
 };
@@ -132,7 +125,6 @@ class SharedStringsHandler : public xml::Handler {
 Result<SharedStrings> ParseSharedStrings(std::string_view part) {
   SharedStringsHandler handler;
   if (Result<void> parsed = ParsePart(part, handler); !parsed) return parsed.error();
-  if (!handler.root_.empty()) return Error{handler.root_};
   handler.table_.ShrinkToFit();
   return std::move(handler.table_);
 }

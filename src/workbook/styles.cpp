@@ -15,17 +15,16 @@ int64_t IntegerOrZero(std::string_view text) {
   return value;
 }
 
-class StylesHandler : public xml::Handler {
+class StylesHandler : public PartHandler {
  public:
-  void StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) override {
-    ++depth_;
-    if (depth_ == 1) {
-      root_ = RootCheck(name, "styleSheet", kMainNamespace);
-      if (!root_.empty()) Stop();
-      return;
-    }
+  StylesHandler() : PartHandler("styleSheet", kMainNamespace) {}
+
+  Styles styles_;
+
+ private:
+  void Element(const xml::Name& name, std::span<const xml::Attribute> attributes, int depth) override {
     if (name.ns != kMainNamespace) return;
-    if (depth_ == 2) {
+    if (depth == 2) {
       section_ = Section::kOther;
       if (name.local == "cellXfs") {
         section_ = Section::kCellFormats;
@@ -35,7 +34,7 @@ class StylesHandler : public xml::Handler {
       }
       return;
     }
-    if (depth_ != 3) return;
+    if (depth != 3) return;
     if (section_ == Section::kCellFormats && name.local == "xf") {
       int64_t id = 0;
       for (const auto& a : attributes) {
@@ -55,19 +54,11 @@ class StylesHandler : public xml::Handler {
     }
   }
 
-  void EndElement(const xml::Name&) override {
-    if (depth_ == 2) section_ = Section::kOther;
-    --depth_;
+  void ElementEnd(const xml::Name&, int depth) override {
+    if (depth == 2) section_ = Section::kOther;
   }
 
-  void Text(std::string_view) override {}
-
-  std::string root_;
-  Styles styles_;
-
- private:
   enum class Section { kOther, kCellFormats, kNumberFormats };
-  int depth_ = 0;
   Section section_ = Section::kOther;
 };
 
@@ -83,7 +74,6 @@ const std::string* Styles::FindNumberFormat(int64_t id) const {
 Result<Styles> ParseStyles(std::string_view part) {
   StylesHandler handler;
   if (Result<void> parsed = ParsePart(part, handler); !parsed) return parsed.error();
-  if (!handler.root_.empty()) return Error{handler.root_};
   return std::move(handler.styles_);
 }
 
