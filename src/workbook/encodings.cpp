@@ -1,5 +1,6 @@
 #include "workbook/encodings.h"
 
+#include "text/utf8.h"
 #include "workbook/ascii.h"
 
 #include <algorithm>
@@ -32,22 +33,8 @@ bool IsAsciiWhiteSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c
 
 
 void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp >= 0xD800 && cp <= 0xDFFF) cp = kReplacementCharacter;  // never produced; kept out of UTF-8 anyway
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  // Surrogates are never produced by the decoders; kept out of UTF-8 anyway.
+  text::AppendUtf8(out, cp >= 0xD800 && cp <= 0xDFFF ? kReplacementCharacter : cp);
 }
 
 // The input of a decoder. Whenever a decoder puts bytes back in front of the

@@ -1,6 +1,7 @@
 #include "workbook/shared_strings.h"
 
 #include "workbook/ascii.h"
+#include "text/utf8.h"
 #include "workbook/ooxml.h"
 
 namespace workbook {
@@ -13,18 +14,6 @@ int HexValue(char c) {
   return -1;
 }
 
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | code >> 6));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | code >> 12));
-    out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
 
 // Length of an escape "_xHHHH_".
 constexpr std::size_t kEscapeLength = 7;
@@ -45,7 +34,7 @@ void DecodeEscapes(std::string& text) {
       int d2 = HexValue(text[i + 4]), d3 = HexValue(text[i + 5]);
       if (d0 >= 0 && d1 >= 0 && d2 >= 0 && d3 >= 0) {
         uint32_t code = static_cast<uint32_t>(d0 << 12 | d1 << 8 | d2 << 4 | d3);
-        if (code < 0xD800 || code > 0xDFFF) AppendUtf8(out, code);
+        if (code < 0xD800 || code > 0xDFFF) text::AppendUtf8(out, code);
         i += kEscapeLength;
         continue;
       }

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "workbook/byte_search.h"
+#include "text/utf8.h"
 #include "workbook/xml.h"
 
 namespace xml {
@@ -168,24 +169,6 @@ class Scanner {
            (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
   }
 
-  static void AppendUtf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-      out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | code >> 6));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | code >> 12));
-      out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | code >> 18));
-      out.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-  }
-
   // Reads an entity or character reference at `p` (on the '&') into `out`.
   Step Reference(const char*& p, const char* end, std::string& out) {
     // No reference is longer: a semicolon further away ends one the scanner
@@ -213,7 +196,7 @@ class Scanner {
         code = code * (hex ? 16 : 10) + static_cast<uint32_t>(value);
       }
       if (!IsXmlChar(code)) return Step::kGiveUp;
-      AppendUtf8(out, code);
+      text::AppendUtf8(out, code);
     } else {
       return Step::kGiveUp;
     }
