@@ -26,6 +26,8 @@ T Take(Result<T> result) {
   return std::move(result).value();
 }
 
+// The whole run in its fixed order, stage by stage, so that it reads as the
+// sequence it is.
 int Run(const std::vector<std::string>& arguments) {
   std::optional<TraceScope> stage;
   stage.emplace("stage: argument check");

@@ -187,6 +187,9 @@ char32_t Gb18030RangesCodePoint(uint32_t pointer) {
   return range.code_point + (pointer - range.pointer);
 }
 
+// The decoder is one state machine over the bytes, written as the web's
+// encoding rules give it, step for step; it stays one function so that it
+// can be read against them.
 void DecodeGb18030(std::string_view in, std::string& out) {
   ByteQueue queue(in);
   int first = 0;
@@ -354,6 +357,9 @@ void DecodeEucJp(std::string_view in, std::string& out) {
   }
 }
 
+// One state machine over the bytes, as the web's encoding rules give it (the
+// escape sequences switch among its states); kept whole to be read against
+// them.
 void DecodeIso2022Jp(std::string_view in, std::string& out) {
   enum class State { kAscii, kRoman, kKatakana, kLeadByte, kTrailByte, kEscapeStart, kEscape };
   constexpr int kEscapeByte = 0x1B;

@@ -194,6 +194,8 @@ class CodeReader {
     return end;
   }
 
+  // One switch over the character that starts a token: every kind of token
+  // of a format code begins here, so the grammar reads in one place.
   void ReadToken() {
     const char c = code_[at_];
     const FormatToken* previous = Previous();

@@ -207,7 +207,8 @@ class Scanner {
   // Text up to the next '<', or up to the end of the input when it has none
   // (then what is certain is delivered and the rest waits for more input).
   // Outside the root element only white space is allowed, and it is not
-  // delivered.
+  // delivered. A hot path, crossed sixteen bytes at a time, kept in one
+  // piece for that.
   Step CharacterData(const char*& p, const char* end, bool last) {
     if (open_names_.empty()) {
       const char* q = p;
@@ -461,6 +462,8 @@ class Scanner {
     return Step::kOk;
   }
 
+  // The hottest path of reading a sheet (every row and cell starts here), kept
+  // in one piece so that the attributes are crossed in one pass.
   Step StartTag(const char*& p, const char* end) {
     if (seen_root_ && open_names_.empty()) return Step::kGiveUp;  // a second root
     const char* q = p + 1;
