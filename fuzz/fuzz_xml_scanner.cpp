@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/xml.h"
-#include "workbook/xml_scanner.h"
+#include "xml/xml.h"
+#include "xml/xml_scanner.h"
 
 namespace {
 

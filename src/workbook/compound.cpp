@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "workbook/xml.h"
+#include "xml/xml.h"
 
 namespace workbook {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "result.h"
 #include "workbook/encodings.h"
-#include "workbook/xml.h"
+#include "xml/xml.h"
 
 namespace workbook {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "result.h"
-#include "workbook/xml.h"
+#include "xml/xml.h"
 
 namespace workbook {
 

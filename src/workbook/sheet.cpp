@@ -10,8 +10,8 @@
 #include "workbook/encodings.h"
 #include "workbook/ooxml.h"
 #include "workbook/read_ahead.h"
-#include "workbook/xml.h"
-#include "workbook/xml_scanner.h"
+#include "xml/xml.h"
+#include "xml/xml_scanner.h"
 #include "workbook/zip.h"
 
 namespace workbook {

@@ -31,9 +31,9 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/byte_search.h"
 #include "text/utf8.h"
-#include "workbook/xml.h"
+#include "xml/byte_search.h"
+#include "xml/xml.h"
 
 namespace xml {
 

@@ -1,4 +1,4 @@
-#include "workbook/xml_scanner.h"
+#include "xml/xml_scanner.h"
 
 #include <gtest/gtest.h>
 

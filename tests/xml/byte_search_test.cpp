@@ -1,4 +1,4 @@
-#include "workbook/byte_search.h"
+#include "xml/byte_search.h"
 
 #include <gtest/gtest.h>
 
