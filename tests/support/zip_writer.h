@@ -38,6 +38,15 @@ struct ZipOptions {
 
 std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipOptions& options = {});
 
+// An archive of the one Deflate member `name` holding `data`, written as
+// `change` leaves the entry (a wrong CRC, a lying size, damaged data).
+template <class Change>
+std::string BuildOneMemberZip(const std::string& name, const std::string& data, Change change) {
+  ZipEntry entry = MakeEntry(name, data);
+  change(entry);
+  return BuildZip({entry});
+}
+
 // Raw Deflate of `data` (no zlib header).
 std::string Deflate(const std::string& data);
 

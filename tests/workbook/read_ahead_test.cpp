@@ -94,11 +94,7 @@ TEST(ReadAheadTest, DeliversEveryByteInOrderWithTheKeptBytesInFront) {
 
 TEST(ReadAheadTest, GivesTheMembersFaultsAtTheirPlaceAndThenAgain) {
   const std::string data = Data(50000);
-  auto with = [&](auto change) {
-    ZipEntry entry = MakeEntry("m.xml", data);
-    change(entry);
-    return BuildZip({entry});
-  };
+  auto with = [&](auto change) { return testing_support::BuildOneMemberZip("m.xml", data, change); };
   struct Case {
     std::string archive;
     std::string message;

@@ -49,11 +49,7 @@ TEST(ZipTest, ReadsEmptyMembersOfEveryShape) {
 
 TEST(ZipTest, RefusesDamagedArchivesWithTheirMessages) {
   const std::string data = "<x>hello hello hello hello</x>";
-  auto with = [&](auto change) {
-    ZipEntry entry = MakeEntry("m.xml", data);
-    change(entry);
-    return BuildZip({entry});
-  };
+  auto with = [&](auto change) { return testing_support::BuildOneMemberZip("m.xml", data, change); };
   struct Case {
     std::string archive;
     std::string message;
