@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "workbook/compound.h"
+#include "container/compound.h"
+#include "workbook/encryption.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Most mutations of the signature are not worth a run: it is restored, so
   // every input reaches the walk.
   if (bytes.size() >= kSignature.size()) bytes.replace(0, kSignature.size(), kSignature);
-  if (!workbook::IsCompoundFile(bytes)) return 0;
+  if (!container::IsCompoundFile(bytes)) return 0;
   std::string message = workbook::CompoundFileError(bytes);
   if (message != "zip: not a valid zip file" && message != "unsupported workbook file format") __builtin_trap();
   return 0;

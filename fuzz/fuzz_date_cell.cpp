@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "numfmt/number_text.h"
 #include "workbook/cell_values.h"
-#include "workbook/number_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string_view value(reinterpret_cast<const char*>(data), size);
   std::optional<std::string> serial = workbook::DateCellSerial(value);
-  if (serial && !workbook::ParseNumber(*serial)) __builtin_trap();
+  if (serial && !numfmt::ParseNumber(*serial)) __builtin_trap();
   return 0;
 }

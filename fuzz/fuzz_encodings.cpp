@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "workbook/encodings.h"
+#include "text/encodings.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ bool IsValidUtf8(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  Result<workbook::PartText> part = workbook::DecodePart(input);
+  Result<text::PartText> part = text::DecodePart(input);
   if (part) {
     std::string_view text = part.value().text();
     // A view into the raw bytes passes them on unchecked; only a decoded copy
@@ -65,11 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
 
   if (size == 0) return 0;
-  const auto& labels = workbook::encoding_tables::kLabels;
+  const auto& labels = text::encodings_data::kLabels;
   const std::string_view label = labels[data[0] % labels.size()].label;
-  const workbook::Encoding* encoding = workbook::FindEncoding(label);
+  const text::Encoding* encoding = text::FindEncoding(label);
   if (encoding == nullptr) __builtin_trap();  // every listed label must be found
-  std::string decoded = workbook::DecodeToUtf8(*encoding, input.substr(1));
+  std::string decoded = text::DecodeToUtf8(*encoding, input.substr(1));
   if (!IsValidUtf8(decoded)) __builtin_trap();
   return 0;
 }

@@ -11,15 +11,15 @@
 #include <string>
 #include <string_view>
 
+#include "numfmt/number_format.h"
+#include "numfmt/number_text.h"
 #include "workbook/cell_values.h"
-#include "workbook/number_format.h"
-#include "workbook/number_text.h"
 
 namespace {
 
-constexpr workbook::CellKind kKinds[] = {
-    workbook::CellKind::kNumber,       workbook::CellKind::kDate,          workbook::CellKind::kBoolean,
-    workbook::CellKind::kInlineString, workbook::CellKind::kSharedString,
+constexpr numfmt::CellKind kKinds[] = {
+    numfmt::CellKind::kNumber,       numfmt::CellKind::kDate,          numfmt::CellKind::kBoolean,
+    numfmt::CellKind::kInlineString, numfmt::CellKind::kSharedString,
 };
 constexpr uint8_t kKindBits = 0x07;
 constexpr uint8_t kDate1904Bit = 0x08;
@@ -34,16 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string_view stored = rest.substr(0, nul);
   std::string_view code = nul == std::string_view::npos ? std::string_view("General") : rest.substr(nul + 1);
 
-  const workbook::CellKind kind = kKinds[(control & kKindBits) % std::size(kKinds)];
+  const numfmt::CellKind kind = kKinds[(control & kKindBits) % std::size(kKinds)];
   const bool date1904 = (control & kDate1904Bit) != 0;
 
   std::string value(stored);
-  if (kind == workbook::CellKind::kNumber) {
-    value = workbook::RenderStoredNumber(stored);
-  } else if (kind == workbook::CellKind::kDate) {
+  if (kind == numfmt::CellKind::kNumber) {
+    value = numfmt::RenderStoredNumber(stored);
+  } else if (kind == numfmt::CellKind::kDate) {
     if (std::optional<std::string> serial = workbook::DateCellSerial(stored)) value = std::move(*serial);
   }
-  std::string shown = workbook::FormatWithCode(value, kind, code, date1904);
+  std::string shown = numfmt::FormatWithCode(value, kind, code, date1904);
   volatile std::size_t sink = shown.size();
   (void)sink;
   return 0;

@@ -10,15 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/zip.h"
+#include "container/zip.h"
 
 namespace {
 
 // Reads the member in pieces of `piece` bytes; the bytes or the first error.
-Result<std::string> ReadPiecewise(std::string_view archive, const zip::Member& member, std::size_t piece) {
-  Result<zip::MemberReader> opened = zip::MemberReader::Open(archive, member);
+Result<std::string> ReadPiecewise(std::string_view archive, const container::Member& member, std::size_t piece) {
+  Result<container::MemberReader> opened = container::MemberReader::Open(archive, member);
   if (!opened) return std::move(opened).error();
-  zip::MemberReader& reader = opened.value();
+  container::MemberReader& reader = opened.value();
   std::string out;
   std::vector<char> buffer(piece);
   for (;;) {
@@ -34,17 +34,17 @@ Result<std::string> ReadPiecewise(std::string_view archive, const zip::Member& m
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string_view archive(reinterpret_cast<const char*>(data), size);
-  Result<std::vector<zip::Member>> members = zip::ReadDirectory(archive);
+  Result<std::vector<container::Member>> members = container::ReadDirectory(archive);
   if (!members) return 0;
   const std::size_t piece = size == 0 ? 1 : std::size_t{data[size - 1]} + 1;
-  for (const zip::Member& member : members.value()) {
-    Result<std::string> whole = zip::Extract(archive, member);
+  for (const container::Member& member : members.value()) {
+    Result<std::string> whole = container::Extract(archive, member);
     Result<std::string> pieces = ReadPiecewise(archive, member, piece);
     if (whole.ok() != pieces.ok()) __builtin_trap();
     if (whole.ok() ? whole.value() != pieces.value() : whole.error().message != pieces.error().message) {
       __builtin_trap();
     }
-    Result<zip::MemberReader> verifying = zip::MemberReader::Open(archive, member);
+    Result<container::MemberReader> verifying = container::MemberReader::Open(archive, member);
     if (verifying && verifying.value().Verify().ok() != whole.ok()) __builtin_trap();
   }
   return 0;

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes src/workbook/case_folding_data.cpp, the table behind FoldCase, from
+"""Writes src/text/case_folding_data.cpp, the table behind FoldCase, from
 CaseFolding.txt of the Unicode Character Database as Debian's unicode-data
 package installs it:
 
   apt-get install unicode-data
-  python3 tools/gen_case_folding.py /usr/share/unicode/CaseFolding.txt src/workbook/case_folding_data.cpp
+  python3 tools/gen_case_folding.py /usr/share/unicode/CaseFolding.txt src/text/case_folding_data.cpp
 
 Both arguments may be left out; those are the defaults.
 
@@ -39,7 +39,7 @@ import sys
 import textwrap
 
 DEFAULT_INPUT = "/usr/share/unicode/CaseFolding.txt"
-DEFAULT_OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "workbook",
+DEFAULT_OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "text",
                               "case_folding_data.cpp")
 DEFAULT_COPYRIGHT = "/usr/share/doc/unicode-data/copyright"
 KEPT_STATUSES = ("C", "S")
@@ -169,15 +169,15 @@ def generate(input_path, copyright_path):
                     + ["// Regenerate with:",
                        "//   apt-get install unicode-data",
                        "//   python3 tools/gen_case_folding.py /usr/share/unicode/CaseFolding.txt "
-                       "src/workbook/case_folding_data.cpp"])
+                       "src/text/case_folding_data.cpp"])
     body = header_lines + [
         "",
-        '#include "workbook/case_folding.h"',
+        '#include "text/case_folding_data.h"',
         "",
         "#include <algorithm>",
         "#include <array>",
         "",
-        "namespace workbook::case_folding_data {",
+        "namespace text::case_folding_data {",
         "namespace {",
         "",
         "// {first, last, offset, step}: first, first + step, ... up to last each fold",
@@ -195,7 +195,7 @@ def generate(input_path, copyright_path):
         "",
         "std::span<const FoldRun> Runs() { return kRuns; }",
         "",
-        "}  // namespace workbook::case_folding_data",
+        "}  // namespace text::case_folding_data",
         "",
     ]
     text = "\n".join(body)

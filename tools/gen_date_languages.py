@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/workbook/date_languages_data.cpp, the language table behind
+"""Writes src/numfmt/date_languages_data.cpp, the language table behind
 FindDateLanguage, from two public npm data packages:
 
   windows-locale   Windows language identifiers (LCIDs) and their tags
@@ -10,7 +10,7 @@ FindDateLanguage, from two public npm data packages:
 Regenerate (npm is needed here only, never by the build or the tests):
 
   npm install --prefix /tmp/langdata windows-locale@1.1.3 cldr-dates-full@48.2.0 cldr-core@48.2.0
-  python3 tools/gen_date_languages.py /tmp/langdata/node_modules src/workbook/date_languages_data.cpp
+  python3 tools/gen_date_languages.py /tmp/langdata/node_modules src/numfmt/date_languages_data.cpp
 
 Licences. The header of the output names each package's licence and
 copyright line, read from its package.json and LICENSE; a package whose
@@ -394,15 +394,15 @@ def generate(modules):
 //   cldr-dates-full, cldr-core (Unicode CLDR): {licences['cldr-core'][0]} ({licences['cldr-core'][1]})
 // Regenerate with:
 //   npm install --prefix /tmp/langdata windows-locale@{versions['windows-locale']} cldr-dates-full@{versions['cldr-dates-full']} cldr-core@{versions['cldr-core']}
-//   python3 tools/gen_date_languages.py /tmp/langdata/node_modules src/workbook/date_languages_data.cpp
+//   python3 tools/gen_date_languages.py /tmp/langdata/node_modules src/numfmt/date_languages_data.cpp
 """
     body = [header,
-            '#include "workbook/date_languages_data.h"',
+            '#include "numfmt/date_languages_data.h"',
             "",
             "#include <algorithm>",
             "#include <array>",
             "",
-            "namespace workbook::date_language_data {",
+            "namespace numfmt::date_languages_data {",
             "namespace {",
             ""]
     body += lists.definitions()
@@ -434,7 +434,7 @@ def generate(modules):
              "std::span<const CodeEntry> Tags() { return kTagIndex; }",
              f"const DateLanguage& English() {{ return kLanguage{ENGLISH_IDENTIFIER:04X}; }}",
              "",
-             "}  // namespace workbook::date_language_data",
+             "}  // namespace numfmt::date_languages_data",
              ""]
     return "\n".join(body), report, english_fallbacks, locale_of, tags
 

@@ -2,15 +2,14 @@
 
 #include <cstdint>
 
-#include "workbook/ascii.h"
-#include "workbook/calendar.h"
-#include "workbook/number_text.h"
+#include "numfmt/calendar.h"
+#include "numfmt/number_text.h"
+#include "text/ascii.h"
 
 namespace workbook {
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A shared-string index: white space around it removed, a text that is no
 // decimal integer counting as 0. Gives -1 for values beyond any table.
@@ -24,7 +23,7 @@ int64_t SharedStringIndex(std::string_view value) {
   int64_t index = 0;
   for (; i < value.size(); ++i) {
     char c = value[i];
-    if (!IsDigit(c)) return 0;
+    if (!text::IsAsciiDigit(c)) return 0;
     if (index > (INT64_MAX - 9) / 10) return -1;
     index = index * 10 + (c - '0');
   }
@@ -37,7 +36,7 @@ bool Digits(std::string_view text, std::size_t& at, int count, int& value) {
   value = 0;
   for (int i = 0; i < count; ++i) {
     char c = text[at++];
-    if (!IsDigit(c)) return false;
+    if (!text::IsAsciiDigit(c)) return false;
     value = value * 10 + (c - '0');
   }
   return true;
@@ -84,7 +83,7 @@ std::optional<std::string> DateCellSerial(std::string_view stored) {
       ++at;
       std::size_t start = at;
       int64_t scale = 100000000;
-      while (at < text.size() && IsDigit(text[at])) {
+      while (at < text.size() && text::IsAsciiDigit(text[at])) {
         if (at - start < kFractionDigits) {
           nanoseconds += (text[at] - '0') * scale;
           scale /= 10;
@@ -95,35 +94,35 @@ std::optional<std::string> DateCellSerial(std::string_view stored) {
     }
   }
   if (at != text.size()) return std::nullopt;
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+  if (month < 1 || month > 12 || day < 1 || day > numfmt::DaysInMonth(year, month) || hour > 23 || minute > 59 ||
       second > 59) {
     return std::nullopt;
   }
 
   // Days since 1899-12-31 00:00, plus one from 1900-03-01 on, for the
   // 29 February 1900 that the 1900 date system counts.
-  const int64_t days = DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 31);
+  const int64_t days = numfmt::DaysFromCivil(year, month, day) - numfmt::DaysFromCivil(1899, 12, 31);
   if (days < 0) return std::string("0");
   const double seconds = hour * 3600.0 + minute * 60.0 + second + static_cast<double>(nanoseconds) / 1e9;
   double serial = static_cast<double>(days) + seconds / 86400.0;
-  if (days >= DaysFromCivil(1900, 3, 1) - DaysFromCivil(1899, 12, 31)) serial += 1;
-  return GeneralStyle(serial, kShownDigits);
+  if (days >= numfmt::DaysFromCivil(1900, 3, 1) - numfmt::DaysFromCivil(1899, 12, 31)) serial += 1;
+  return numfmt::GeneralStyle(serial, numfmt::kShownDigits);
 }
 
 CellTextResult CellText(const RawCell& cell, const CellContext& context, CellScratch& scratch) {
   const std::string_view type = cell.type;
-  if (EqualsLiteral(type, "str")) return {cell.value, false};
+  if (text::EqualsLiteral(type, "str")) return {cell.value, false};
 
   std::string_view text;
-  CellKind kind;
+  numfmt::CellKind kind;
   bool from_table = false;
-  if (EqualsLiteral(type, "b")) {
-    if (EqualsLiteral(cell.value, "1")) return {"TRUE", false};
-    if (EqualsLiteral(cell.value, "0")) return {"FALSE", false};
+  if (text::EqualsLiteral(type, "b")) {
+    if (text::EqualsLiteral(cell.value, "1")) return {"TRUE", false};
+    if (text::EqualsLiteral(cell.value, "0")) return {"FALSE", false};
     text = cell.value;
-    kind = CellKind::kBoolean;
-  } else if (EqualsLiteral(type, "s")) {
-    kind = CellKind::kSharedString;
+    kind = numfmt::CellKind::kBoolean;
+  } else if (text::EqualsLiteral(type, "s")) {
+    kind = numfmt::CellKind::kSharedString;
     text = cell.value;
     if (!cell.value.empty()) {
       int64_t index = SharedStringIndex(cell.value);
@@ -133,24 +132,24 @@ CellTextResult CellText(const RawCell& cell, const CellContext& context, CellScr
         from_table = true;
       }
     }
-  } else if (EqualsLiteral(type, "inlineStr")) {
-    kind = CellKind::kInlineString;
+  } else if (text::EqualsLiteral(type, "inlineStr")) {
+    kind = numfmt::CellKind::kInlineString;
     text = cell.value;
     if (cell.has_inline_string) {
       scratch.text.assign(cell.inline_text);
       DecodeEscapes(scratch.text);
       text = scratch.text;
     }
-  } else if (EqualsLiteral(type, "d")) {
-    kind = CellKind::kDate;
+  } else if (text::EqualsLiteral(type, "d")) {
+    kind = numfmt::CellKind::kDate;
     text = cell.value;
     if (std::optional<std::string> serial = DateCellSerial(cell.value)) {
       scratch.text = std::move(*serial);
       text = scratch.text;
     }
   } else {
-    kind = CellKind::kNumber;
-    text = RenderStoredNumber(cell.value, scratch.text);
+    kind = numfmt::CellKind::kNumber;
+    text = numfmt::RenderStoredNumber(cell.value, scratch.text);
   }
 
   if (cell.style == 0 || context.formats == nullptr) return {text, from_table};

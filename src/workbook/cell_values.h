@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "workbook/number_format.h"
+#include "workbook/number_formats.h"
 #include "workbook/shared_strings.h"
 
 namespace workbook {

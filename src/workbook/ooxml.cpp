@@ -79,8 +79,8 @@ void BlankDeclaration(std::string& text) {
 
 namespace {
 
-Result<PartText> Prepare(std::string_view raw, bool replace_strict) {
-  Result<PartText> decoded = DecodePart(raw);
+Result<text::PartText> Prepare(std::string_view raw, bool replace_strict) {
+  Result<text::PartText> decoded = text::DecodePart(raw);
   if (!decoded) return decoded;
   std::string_view text = decoded.value().text();
   const bool copied = !decoded.value().is_view();
@@ -88,14 +88,14 @@ Result<PartText> Prepare(std::string_view raw, bool replace_strict) {
   if (!copied && !strict) return decoded;
   std::string prepared = strict ? ReplaceStrictNames(text) : std::string(text);
   if (copied) BlankDeclaration(prepared);
-  return PartText::Own(std::move(prepared));
+  return text::PartText::Own(std::move(prepared));
 }
 
 }  // namespace
 
-Result<PartText> PreparePart(std::string_view raw) { return Prepare(raw, true); }
+Result<text::PartText> PreparePart(std::string_view raw) { return Prepare(raw, true); }
 
-Result<PartText> PrepareSheetPart(std::string_view raw) { return Prepare(raw, false); }
+Result<text::PartText> PrepareSheetPart(std::string_view raw) { return Prepare(raw, false); }
 
 void PartHandler::StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) {
   if (++depth_ > 1) {
@@ -116,7 +116,7 @@ void PartHandler::EndElement(const xml::Name& name) {
 void PartHandler::Text(std::string_view text) { Characters(text, depth_); }
 
 Result<void> ParsePart(std::string_view raw, PartHandler& handler) {
-  Result<PartText> text = PreparePart(raw);
+  Result<text::PartText> text = PreparePart(raw);
   if (!text) return text.error();
   if (Result<void> parsed = xml::Parse(text.value().text(), handler, xml::NameMode::kNamespaces); !parsed) {
     return parsed;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "result.h"
-#include "workbook/encodings.h"
+#include "text/encodings.h"
 #include "xml/xml.h"
 
 namespace workbook {
@@ -31,11 +31,11 @@ inline constexpr std::string_view kSpreadsheet2015Namespace =
 // needed), with the Strict namespace names and relationship types replaced by
 // their Transitional names. A UTF-8 part without Strict names is not copied.
 // Error: the message for an unknown declared encoding.
-Result<PartText> PreparePart(std::string_view raw);
+Result<text::PartText> PreparePart(std::string_view raw);
 
 // The same for a sheet part, whose names stay as they are: sheets are read by
 // local names only, so their namespaces never matter.
-Result<PartText> PrepareSheetPart(std::string_view raw);
+Result<text::PartText> PrepareSheetPart(std::string_view raw);
 
 // The handler of a part other than a sheet part, whose root element must be
 // `root_local` in `root_ns`: it checks the root once, stops the parse at a

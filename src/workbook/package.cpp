@@ -1,15 +1,17 @@
 #include "workbook/package.h"
+#include "workbook/number_formats.h"
 
 #include <algorithm>
 #include <set>
 #include <tuple>
 
+#include "container/compound.h"
+#include "container/zip.h"
 #include "platform/platform.h"
-#include "workbook/ascii.h"
-#include "workbook/case_folding.h"
-#include "workbook/compound.h"
+#include "text/ascii.h"
+#include "text/case_folding.h"
+#include "workbook/encryption.h"
 #include "workbook/ooxml.h"
-#include "workbook/zip.h"
 
 namespace workbook {
 namespace {
@@ -25,8 +27,8 @@ constexpr std::string_view kThemePart = "xl/theme/theme1.xml";
 // found whatever the letter case of their member names.
 std::string NormalisePartName(std::string name) {
   std::replace(name.begin(), name.end(), '\\', '/');
-  if (EqualsIgnoringAsciiCase(name, kContentTypesPart)) return std::string(kContentTypesPart);
-  if (EqualsIgnoringAsciiCase(name, kSharedStringsPart)) return std::string(kSharedStringsPart);
+  if (text::EqualsIgnoringAsciiCase(name, kContentTypesPart)) return std::string(kContentTypesPart);
+  if (text::EqualsIgnoringAsciiCase(name, kSharedStringsPart)) return std::string(kSharedStringsPart);
   return name;
 }
 
@@ -136,7 +138,7 @@ std::string RelationshipsPartOf(std::string_view part) {
 // kilobytes), so that reading them early can never cost much.
 constexpr uint64_t kMaxLayoutPartSize = uint64_t{1} << 24;
 
-VerifiedData KeyOf(const zip::Member& member) {
+VerifiedData KeyOf(const container::Member& member) {
   return VerifiedData{member.local_header_offset, member.method, member.compressed_size, member.uncompressed_size,
                       member.crc32};
 }
@@ -218,8 +220,7 @@ namespace {
 // slash counts as a separator. 0 when the path has no volume.
 std::size_t VolumeLength(std::string_view path) {
   auto is_separator = [](char c) { return c == '/' || c == '\\'; };
-  auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (path.size() >= 2 && path[1] == ':' && is_letter(path[0])) return 2;
+  if (path.size() >= 2 && path[1] == ':' && text::IsAsciiLetter(path[0])) return 2;
   if (path.size() < 3 || !is_separator(path[0]) || !is_separator(path[1]) || is_separator(path[2])) return 0;
   // Ends the element that starts at `from`; the whole path when none ends.
   auto element_end = [&](std::size_t from) {
@@ -230,8 +231,8 @@ std::size_t VolumeLength(std::string_view path) {
   if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') && is_separator(path[3])) {
     end = element_end(4);
     std::string_view first = path.substr(4, end - 4);
-    if (first.size() == 3 && AsciiLower(first[0]) == 'u' && AsciiLower(first[1]) == 'n' &&
-        AsciiLower(first[2]) == 'c' && end < path.size()) {
+    if (first.size() == 3 && text::AsciiLower(first[0]) == 'u' && text::AsciiLower(first[1]) == 'n' &&
+        text::AsciiLower(first[2]) == 'c' && end < path.size()) {
       end = element_end(element_end(end + 1) + 1);  // server, then share
     }
   } else {
@@ -290,7 +291,7 @@ std::shared_ptr<const std::string> Workbook::FindPart(std::string_view name) con
   if (member == members_.end()) return nullptr;
   // Every member passed its checks at opening, so inflating it again gives
   // the same bytes; should it fail all the same, the part reads as empty.
-  Result<std::string> data = zip::Extract(archive_, member->second);
+  Result<std::string> data = container::Extract(archive_, member->second);
   return std::make_shared<const std::string>(data ? std::move(data).value() : std::string());
 }
 
@@ -301,7 +302,7 @@ void Workbook::ReleasePackage() {
 
 const SheetEntry* Workbook::FindSheet(std::string_view name) const {
   for (const SheetEntry& entry : sheets_) {
-    if (!entry.part.empty() && EqualsIgnoringCase(entry.name, name)) return &entry;
+    if (!entry.part.empty() && text::EqualsIgnoringCase(entry.name, name)) return &entry;
   }
   return nullptr;
 }
@@ -324,16 +325,19 @@ Result<void> Workbook::CheckDeferredMember() {
   if (deferred_outcome_) return *deferred_outcome_;
   auto member = members_.find(deferred_part_);
   if (member == members_.end()) return {};
-  Result<zip::MemberReader> reader = zip::MemberReader::Open(archive_, member->second);
+  Result<container::MemberReader> reader = container::MemberReader::Open(archive_, member->second);
   deferred_outcome_ = reader ? reader.value().Verify() : Result<void>(reader.error());
   return *deferred_outcome_;
 }
 
-Result<zip::MemberReader> Workbook::OpenPart(std::string_view name) const {
+Result<container::MemberReader> Workbook::OpenPart(std::string_view name) const {
   auto member = members_.find(name);
   if (member == members_.end()) return Error{"zip: no member " + std::string(name)};
-  return zip::MemberReader::Open(archive_, member->second);
+  return container::MemberReader::Open(archive_, member->second);
 }
+
+Workbook::Workbook() = default;
+Workbook::~Workbook() = default;
 
 NumberFormats& Workbook::number_formats() {
   if (!number_formats_) number_formats_ = std::make_unique<NumberFormats>(styles_, date1904_);
@@ -364,7 +368,7 @@ Result<std::unique_ptr<Workbook>> OpenWorkbook(const std::string& path) {
 class WorkbookOpener {
  public:
   // `bytes` are the whole file, `members` its directory.
-  WorkbookOpener(Workbook& workbook, std::string bytes, std::vector<zip::Member> members)
+  WorkbookOpener(Workbook& workbook, std::string bytes, std::vector<container::Member> members)
       : workbook_(workbook), members_(std::move(members)) {
     workbook_.archive_ = std::move(bytes);
   }
@@ -374,7 +378,7 @@ class WorkbookOpener {
   bool IndexMembers() {
     uint64_t declared = 0;
     bool within_limit = true;
-    for (const zip::Member& member : members_) {
+    for (const container::Member& member : members_) {
       if (member.uncompressed_size > kMaxTotalUncompressedSize - declared) within_limit = false;
       if (within_limit) declared += member.uncompressed_size;
       workbook_.members_.insert_or_assign(NormalisePartName(member.name), member);
@@ -400,17 +404,17 @@ class WorkbookOpener {
     std::vector<SheetEntry> entries = SheetEntries(workbook_, workbook_part, layout.value().sheets, relationships.value());
     const SheetEntry* first = nullptr;
     for (const SheetEntry& entry : entries) {
-      if (!entry.part.empty() && EqualsIgnoringCase(entry.name, entries.front().name)) {
+      if (!entry.part.empty() && text::EqualsIgnoringCase(entry.name, entries.front().name)) {
         first = &entry;
         break;
       }
     }
     if (first == nullptr) return;
-    const zip::Member& member = workbook_.members_.find(first->part)->second;
+    const container::Member& member = workbook_.members_.find(first->part)->second;
     const VerifiedData key = KeyOf(member);
     // The first directory entry with the same data is the one checked: only
     // when it has the same name do its messages match.
-    for (const zip::Member& other : members_) {
+    for (const container::Member& other : members_) {
       if (KeyOf(other) != key) continue;
       if (other.name == member.name) {
         deferred_ = key;
@@ -426,7 +430,7 @@ class WorkbookOpener {
     const std::string_view archive = workbook_.archive_;
     uint64_t total = 0;
     std::set<VerifiedData> verified;
-    for (const zip::Member& member : members_) {
+    for (const container::Member& member : members_) {
       // Checked before the member is inflated: the declared sizes bound what
       // a package may claim to hold.
       if (member.uncompressed_size > kMaxTotalUncompressedSize - total) {
@@ -437,7 +441,7 @@ class WorkbookOpener {
       // that describe the very same data are checked once.
       const VerifiedData key = KeyOf(member);
       if (!verified.insert(key).second) continue;
-      Result<zip::MemberReader> reader = zip::MemberReader::Open(archive, member);
+      Result<container::MemberReader> reader = container::MemberReader::Open(archive, member);
       if (!reader) return std::move(reader).error();
       if (deferred_ && key == *deferred_) {
         deferred_passed_ = true;
@@ -492,14 +496,14 @@ class WorkbookOpener {
 
  private:
   Workbook& workbook_;
-  const std::vector<zip::Member> members_;
+  const std::vector<container::Member> members_;
   std::optional<VerifiedData> deferred_;
   bool deferred_passed_ = false;
 };
 
 Result<std::unique_ptr<Workbook>> OpenWorkbookBytes(std::string bytes) {
-  if (IsCompoundFile(bytes)) return Error{CompoundFileError(bytes)};
-  Result<std::vector<zip::Member>> members = zip::ReadDirectory(bytes);
+  if (container::IsCompoundFile(bytes)) return Error{CompoundFileError(bytes)};
+  Result<std::vector<container::Member>> members = container::ReadDirectory(bytes);
   if (!members) return std::move(members).error();
 
   auto workbook = std::make_unique<Workbook>();

@@ -23,13 +23,14 @@
 #include <string_view>
 #include <vector>
 
+#include "container/zip.h"
 #include "result.h"
-#include "workbook/number_format.h"
-#include "workbook/zip.h"
 #include "workbook/shared_strings.h"
 #include "workbook/styles.h"
 
 namespace workbook {
+
+class NumberFormats;
 
 // The most the declared uncompressed sizes of all members may add up to.
 inline constexpr uint64_t kMaxTotalUncompressedSize = 16777216000;
@@ -45,7 +46,8 @@ struct SheetEntry {
 // never moves or copies: it is made in its place and handed out by pointer.
 class Workbook {
  public:
-  Workbook() = default;
+  Workbook();
+  ~Workbook();
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;
   Workbook(Workbook&&) = delete;
@@ -64,7 +66,7 @@ class Workbook {
   std::shared_ptr<const std::string> FindPart(std::string_view name) const;
 
   // Reads the member of that exact name piece by piece, without keeping it.
-  Result<zip::MemberReader> OpenPart(std::string_view name) const;
+  Result<container::MemberReader> OpenPart(std::string_view name) const;
 
   // The first sheet entry with a part whose name equals `name`, letter case
   // ignored in every script (EqualsIgnoringCase); nullptr when none.
@@ -102,7 +104,7 @@ class Workbook {
 
   // The whole file: members are inflated from it when needed.
   std::string archive_;
-  std::map<std::string, zip::Member, std::less<>> members_;
+  std::map<std::string, container::Member, std::less<>> members_;
   std::vector<SheetEntry> sheets_;
   Styles styles_;
   bool date1904_ = false;

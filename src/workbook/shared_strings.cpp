@@ -1,19 +1,11 @@
 #include "workbook/shared_strings.h"
 
-#include "workbook/ascii.h"
+#include "text/ascii.h"
 #include "text/utf8.h"
 #include "workbook/ooxml.h"
 
 namespace workbook {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 
 // Length of an escape "_xHHHH_".
 constexpr std::size_t kEscapeLength = 7;
@@ -30,8 +22,8 @@ void DecodeEscapes(std::string& text) {
   while (i < text.size()) {
     if (text[i] == '_' && i + kEscapeLength <= text.size() && text[i + 1] == 'x' &&
         text[i + 6] == '_') {
-      int d0 = HexValue(text[i + 2]), d1 = HexValue(text[i + 3]);
-      int d2 = HexValue(text[i + 4]), d3 = HexValue(text[i + 5]);
+      int d0 = text::AsciiHexValue(text[i + 2]), d1 = text::AsciiHexValue(text[i + 3]);
+      int d2 = text::AsciiHexValue(text[i + 4]), d3 = text::AsciiHexValue(text[i + 5]);
       if (d0 >= 0 && d1 >= 0 && d2 >= 0 && d3 >= 0) {
         uint32_t code = static_cast<uint32_t>(d0 << 12 | d1 << 8 | d2 << 4 | d3);
         if (code < 0xD800 || code > 0xDFFF) text::AppendUtf8(out, code);
@@ -52,9 +44,9 @@ void StringItemCollector::Start(std::string_view local_name) {
     frame = Frame::kSkip;
   } else if (frames_.empty()) {
     // A direct child of the item: its own text or a rich-text run.
-    if (EqualsLiteral(local_name, "t")) frame = Frame::kText;
-    else if (EqualsLiteral(local_name, "r")) frame = Frame::kRun;
-  } else if (parent == Frame::kRun && EqualsLiteral(local_name, "t")) {
+    if (text::EqualsLiteral(local_name, "t")) frame = Frame::kText;
+    else if (text::EqualsLiteral(local_name, "r")) frame = Frame::kRun;
+  } else if (parent == Frame::kRun && text::EqualsLiteral(local_name, "t")) {
     frame = Frame::kText;
   }
   frames_.push_back(frame);

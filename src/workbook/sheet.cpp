@@ -4,17 +4,23 @@
 #include <array>
 #include <cstring>
 
-#include "workbook/ascii.h"
-#include "workbook/case_folding.h"
+#include "container/read_ahead.h"
+#include "container/zip.h"
+#include "text/ascii.h"
+#include "text/case_folding.h"
+#include "text/encodings.h"
 #include "workbook/cell_values.h"
-#include "workbook/encodings.h"
 #include "workbook/ooxml.h"
-#include "workbook/read_ahead.h"
 #include "xml/xml.h"
 #include "xml/xml_scanner.h"
-#include "workbook/zip.h"
 
 namespace workbook {
+
+using container::MemberReader;
+using container::ReadAhead;
+using text::DecodePart;
+using text::EqualsLiteral;
+using text::PartText;
 
 std::string_view TextArena::Store(std::string_view text) {
   if (text.empty()) return {};
@@ -419,11 +425,11 @@ enum class Parsed { kRead, kGaveUp };
 // workbook as soon as it is known.
 class PartPieces {
  public:
-  PartPieces(Workbook& workbook, const std::string& part, zip::MemberReader reader)
+  PartPieces(Workbook& workbook, const std::string& part, MemberReader reader)
       : workbook_(workbook), part_(part), ahead_(std::move(reader)) {}
 
-  Result<zip::ReadAhead::Piece> Next(std::string_view keep) {
-    Result<zip::ReadAhead::Piece> piece = ahead_.Next(keep);
+  Result<ReadAhead::Piece> Next(std::string_view keep) {
+    Result<ReadAhead::Piece> piece = ahead_.Next(keep);
     if (workbook_.ChecksPending(part_)) {
       if (!piece) workbook_.SettleChecks(piece.error());
       else if (piece.value().last) workbook_.SettleChecks({});
@@ -435,7 +441,7 @@ class PartPieces {
   // checks are still to be made, and gives back their failure if they failed.
   Result<void> Finish(bool last) {
     while (!last && workbook_.ChecksPending(part_)) {
-      Result<zip::ReadAhead::Piece> piece = Next({});
+      Result<ReadAhead::Piece> piece = Next({});
       if (!piece) return piece.error();
       last = piece.value().last;
     }
@@ -448,7 +454,7 @@ class PartPieces {
  private:
   Workbook& workbook_;
   const std::string& part_;
-  zip::ReadAhead ahead_;
+  ReadAhead ahead_;
 };
 
 // The parser a sheet part is read with: the purpose-built scanner, which may
@@ -458,10 +464,10 @@ enum class SheetParser { kScanner, kExpat };
 // A part in another encoding than UTF-8, `head` its first piece: gathered
 // whole, decoded and read by expat (such parts are rare and small).
 template <class H>
-Result<Parsed> ParseDecodedWhole(PartPieces& pieces, zip::ReadAhead::Piece head, H& handler) {
+Result<Parsed> ParseDecodedWhole(PartPieces& pieces, ReadAhead::Piece head, H& handler) {
   std::string whole(head.bytes);
-  for (zip::ReadAhead::Piece piece = head; !piece.last;) {
-    Result<zip::ReadAhead::Piece> more = pieces.Next({});
+  for (ReadAhead::Piece piece = head; !piece.last;) {
+    Result<ReadAhead::Piece> more = pieces.Next({});
     if (!more) return more.error();
     piece = more.value();
     whole.append(piece.bytes);
@@ -477,12 +483,12 @@ Result<Parsed> ParseDecodedWhole(PartPieces& pieces, zip::ReadAhead::Piece head,
 
 // A UTF-8 part fed to expat piece by piece, from `piece` on.
 template <class H>
-Result<Parsed> ParseWithExpat(PartPieces& pieces, zip::ReadAhead::Piece piece, H& handler) {
+Result<Parsed> ParseWithExpat(PartPieces& pieces, ReadAhead::Piece piece, H& handler) {
   xml::StreamParser parser(handler, xml::NameMode::kLocalNamesOnly);
   for (;;) {
     if (Result<void> fed = parser.Feed(piece.bytes, piece.last); !fed) return fed.error();
     if (piece.last || parser.done()) break;
-    Result<zip::ReadAhead::Piece> more = pieces.Next({});
+    Result<ReadAhead::Piece> more = pieces.Next({});
     if (!more) return more.error();
     piece = more.value();
   }
@@ -495,7 +501,7 @@ Result<Parsed> ParseWithExpat(PartPieces& pieces, zip::ReadAhead::Piece piece, H
 // A UTF-8 part read by the scanner, from `piece` on. The scanner needs each
 // token whole: what it leaves of a piece is kept in front of the next one.
 template <class H>
-Result<Parsed> ParseWithScanner(PartPieces& pieces, zip::ReadAhead::Piece piece, H& handler) {
+Result<Parsed> ParseWithScanner(PartPieces& pieces, ReadAhead::Piece piece, H& handler) {
   xml::Scanner<H> scanner(handler);
   for (;;) {
     std::size_t consumed = 0;
@@ -511,7 +517,7 @@ Result<Parsed> ParseWithScanner(PartPieces& pieces, zip::ReadAhead::Piece piece,
       case xml::ScanStatus::kNeedMore:
         break;
     }
-    Result<zip::ReadAhead::Piece> more = pieces.Next(piece.bytes.substr(consumed));
+    Result<ReadAhead::Piece> more = pieces.Next(piece.bytes.substr(consumed));
     if (!more) return more.error();
     piece = more.value();
   }
@@ -522,17 +528,17 @@ Result<Parsed> ParseWithScanner(PartPieces& pieces, zip::ReadAhead::Piece piece,
 // its byte-order mark left out.
 template <class H>
 Result<Parsed> ParseSheetPart(Workbook& workbook, const std::string& part, H& handler, SheetParser parser) {
-  Result<zip::MemberReader> opened = workbook.OpenPart(part);
+  Result<MemberReader> opened = workbook.OpenPart(part);
   if (!opened) return std::move(opened).error();
   PartPieces pieces(workbook, part, std::move(opened).value());
 
   // The head: enough bytes in one run for the byte-order mark and the
   // declaration (a piece holds far more, unless the part is tiny).
-  Result<zip::ReadAhead::Piece> first = pieces.Next({});
+  Result<ReadAhead::Piece> first = pieces.Next({});
   if (!first) return first.error();
-  zip::ReadAhead::Piece piece = first.value();
+  ReadAhead::Piece piece = first.value();
   while (piece.bytes.size() < kHeadSize && !piece.last) {
-    Result<zip::ReadAhead::Piece> more = pieces.Next(piece.bytes);
+    Result<ReadAhead::Piece> more = pieces.Next(piece.bytes);
     if (!more) return more.error();
     piece = more.value();
   }

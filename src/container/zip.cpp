@@ -1,0 +1,308 @@
+#include "container/zip.h"
+
+#include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace container {
+namespace {
+
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint32_t kDirectorySignature = 0x02014b50;
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kDirectoryEntrySize = 46;
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kMaxCommentSize = 0xFFFF;
+constexpr uint16_t kZip64ExtraId = 0x0001;
+
+// Bytes handed to or taken from the inflater in one call: its counts are
+// 32-bit.
+constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
+// Buffer for members that are only checked, never kept.
+constexpr std::size_t kVerifyBufferSize = std::size_t{1} << 18;
+// What Extract reserves at most before the bytes arrive, and the least it
+// asks the reader for at a time.
+constexpr uint64_t kFirstReservation = uint64_t{1} << 20;
+constexpr std::size_t kExtractPiece = std::size_t{1} << 16;
+
+const char kNotZip[] = "zip: not a valid zip file";
+
+// Little-endian reads at a checked offset.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  bool Has(uint64_t offset, uint64_t length) const {
+    return offset <= bytes_.size() && length <= bytes_.size() - offset;
+  }
+  uint16_t U16(uint64_t at) const { return static_cast<uint16_t>(Byte(at) | Byte(at + 1) << 8); }
+  uint32_t U32(uint64_t at) const { return U16(at) | static_cast<uint32_t>(U16(at + 2)) << 16; }
+  uint64_t U64(uint64_t at) const { return U32(at) | static_cast<uint64_t>(U32(at + 4)) << 32; }
+  std::string_view Slice(uint64_t at, uint64_t length) const { return bytes_.substr(at, length); }
+  std::size_t size() const { return bytes_.size(); }
+
+ private:
+  uint32_t Byte(uint64_t at) const { return static_cast<unsigned char>(bytes_[at]); }
+  std::string_view bytes_;
+};
+
+struct DirectoryLocation {
+  uint64_t entries;
+  uint64_t size;
+  uint64_t offset;
+};
+
+// Finds the end-of-central-directory record, searching back over a possible
+// archive comment, and follows the ZIP64 locator when a field overflows.
+Result<DirectoryLocation> FindDirectory(const Reader& in) {
+  if (in.size() < kEndSize) return Error{kNotZip};
+  std::size_t lowest = in.size() - kEndSize > kMaxCommentSize ? in.size() - kEndSize - kMaxCommentSize : 0;
+  std::size_t at = in.size() - kEndSize;
+  for (;; --at) {
+    if (in.U32(at) == kEndSignature && at + kEndSize + in.U16(at + 20) <= in.size()) break;
+    if (at == lowest) return Error{kNotZip};
+  }
+  DirectoryLocation where{in.U16(at + 10), in.U32(at + 12), in.U32(at + 16)};
+  bool overflow = where.entries == 0xFFFF || where.size == 0xFFFFFFFF || where.offset == 0xFFFFFFFF;
+  if (overflow && at >= kZip64LocatorSize && in.U32(at - kZip64LocatorSize) == kZip64LocatorSignature) {
+    uint64_t record = in.U64(at - kZip64LocatorSize + 8);
+    if (!in.Has(record, kZip64EndSize) || in.U32(record) != kZip64EndSignature) return Error{kNotZip};
+    where = DirectoryLocation{in.U64(record + 32), in.U64(record + 40), in.U64(record + 48)};
+  }
+  if (!in.Has(where.offset, where.size)) return Error{kNotZip};
+  // Each entry takes at least 46 bytes: a count that cannot fit is a lie, and
+  // must not size any allocation.
+  if (where.entries > where.size / kDirectoryEntrySize) return Error{kNotZip};
+  return where;
+}
+
+// Replaces saturated 32-bit fields with the values of a ZIP64 extra field.
+bool ApplyZip64Extra(std::string_view extra, Member& member) {
+  Reader in(extra);
+  uint64_t at = 0;
+  while (in.Has(at, 4)) {
+    uint16_t id = in.U16(at);
+    uint16_t length = in.U16(at + 2);
+    if (!in.Has(at + 4, length)) return true;
+    if (id == kZip64ExtraId) {
+      uint64_t field = at + 4;
+      uint64_t end = field + length;
+      auto take = [&](uint64_t& value) {
+        if (value != 0xFFFFFFFF) return true;
+        if (field + 8 > end) return false;
+        value = in.U64(field);
+        field += 8;
+        return true;
+      };
+      return take(member.uncompressed_size) && take(member.compressed_size) &&
+             take(member.local_header_offset);
+    }
+    at += 4 + length;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::vector<Member>> ReadDirectory(std::string_view archive) {
+  Reader in(archive);
+  Result<DirectoryLocation> location = FindDirectory(in);
+  if (!location) return std::move(location).error();
+  const DirectoryLocation& where = location.value();
+
+  std::vector<Member> members;
+  members.reserve(where.entries);
+  uint64_t at = where.offset;
+  uint64_t end = where.offset + where.size;
+  for (uint64_t i = 0; i < where.entries; ++i) {
+    if (at + kDirectoryEntrySize > end || in.U32(at) != kDirectorySignature) return Error{kNotZip};
+    Member member;
+    member.flags = in.U16(at + 8);
+    member.method = in.U16(at + 10);
+    member.crc32 = in.U32(at + 16);
+    member.compressed_size = in.U32(at + 20);
+    member.uncompressed_size = in.U32(at + 24);
+    uint16_t name_length = in.U16(at + 28);
+    uint16_t extra_length = in.U16(at + 30);
+    uint16_t comment_length = in.U16(at + 32);
+    member.local_header_offset = in.U32(at + 42);
+    uint64_t variable = static_cast<uint64_t>(name_length) + extra_length + comment_length;
+    if (at + kDirectoryEntrySize + variable > end) return Error{kNotZip};
+    member.name = std::string(in.Slice(at + kDirectoryEntrySize, name_length));
+    if (!ApplyZip64Extra(in.Slice(at + kDirectoryEntrySize + name_length, extra_length), member)) {
+      return Error{kNotZip};
+    }
+    members.push_back(std::move(member));
+    at += kDirectoryEntrySize + variable;
+  }
+  return members;
+}
+
+// ISA-L's inflate keeps a large state (its Huffman tables and the 32 KiB
+// history); it lives on the heap, once per member read.
+struct MemberReader::Inflater {
+  inflate_state state;
+};
+
+MemberReader::MemberReader(MemberReader&&) noexcept = default;
+MemberReader& MemberReader::operator=(MemberReader&&) noexcept = default;
+MemberReader::~MemberReader() = default;
+
+Result<MemberReader> MemberReader::Open(std::string_view archive, const Member& member) {
+  if (member.method != kMethodStored && member.method != kMethodDeflate) {
+    return Error{"zip: unsupported compression algorithm"};
+  }
+  Reader in(archive);
+  uint64_t header = member.local_header_offset;
+  if (!in.Has(header, kLocalHeaderSize) || in.U32(header) != kLocalSignature) return Error{kNotZip};
+  uint64_t data = header + kLocalHeaderSize + in.U16(header + 26) + in.U16(header + 28);
+  if (!in.Has(data, member.compressed_size)) return Error{kNotZip};
+
+  MemberReader reader;
+  reader.name_ = member.name;
+  reader.compressed_ = in.Slice(data, member.compressed_size);
+  reader.method_ = member.method;
+  // Some writers (LibreOffice among them) store an empty member as Deflate
+  // with no data at all rather than as an empty Deflate stream. A member that
+  // declares no bytes, no checksum and holds nothing is read as empty; any
+  // other stream that stops short stays corrupt.
+  if (member.method == kMethodDeflate && member.compressed_size == 0 && member.uncompressed_size == 0 &&
+      member.crc32 == 0) {
+    reader.method_ = kMethodStored;
+  }
+  reader.expected_crc_ = member.crc32;
+  reader.expected_size_ = member.uncompressed_size;
+  // The declared size is outside input: one the data cannot reach is refused
+  // before anything is read.
+  const uint64_t reachable = member.method == kMethodStored ? reader.compressed_.size()
+                                                            : reader.compressed_.size() * kMaxDeflateRatio + 64;
+  if (member.uncompressed_size > reachable) return Error{reader.SizeMismatch()};
+  if (reader.method_ == kMethodDeflate) {
+    reader.inflater_ = std::make_unique<Inflater>();
+    isal_inflate_init(&reader.inflater_->state);
+    // Raw Deflate, with the CRC-32 of the output kept as it goes.
+    reader.inflater_->state.crc_flag = ISAL_GZIP_NO_HDR;
+  }
+  return reader;
+}
+
+std::string MemberReader::SizeMismatch() const { return "zip: size mismatch in member " + name_; }
+
+std::string MemberReader::Message(Fault fault) const {
+  switch (fault) {
+    case Fault::kNone:
+      break;
+    case Fault::kCorrupt:
+      return "flate: corrupt input";
+    case Fault::kSizeMismatch:
+      return SizeMismatch();
+    case Fault::kChecksum:
+      return "zip: checksum error";
+  }
+  return {};
+}
+
+MemberReader::Fault MemberReader::Finish() {
+  ended_ = true;
+  if (produced_ != expected_size_) return Fault::kSizeMismatch;
+  if (crc_ != expected_crc_) return Fault::kChecksum;
+  return Fault::kNone;
+}
+
+Result<std::size_t> MemberReader::Read(char* out, std::size_t capacity) {
+  std::size_t got = 0;
+  if (Fault fault = ReadInto(out, capacity, got); fault != Fault::kNone) return Error{Message(fault)};
+  return got;
+}
+
+MemberReader::Fault MemberReader::ReadInto(char* out, std::size_t capacity, std::size_t& got) {
+  got = 0;
+  // A fault is final: the inflater's state is no longer worth anything, and
+  // a later read must not look like a clean end.
+  if (fault_ == Fault::kNone) fault_ = ReadPiece(out, capacity, got);
+  return fault_;
+}
+
+MemberReader::Fault MemberReader::ReadPiece(char* out, std::size_t capacity, std::size_t& got) {
+  if (ended_) return Fault::kNone;
+  // Never more than the member declares: a longer member fails as soon as it
+  // goes past its size, after a one-byte look beyond it.
+  const uint64_t left = expected_size_ - produced_;
+  std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(capacity, left + 1));
+  want = std::min(want, kMaxPiece);
+  if (want == 0) return Finish();
+
+  std::size_t produced = 0;
+  if (method_ == kMethodStored) {
+    produced = std::min<std::size_t>(want, compressed_.size());
+    std::memcpy(out, compressed_.data(), produced);
+    compressed_.remove_prefix(produced);
+    crc_ = libdeflate_crc32(crc_, out, produced);
+  } else {
+    inflate_state& state = inflater_->state;
+    state.next_out = reinterpret_cast<uint8_t*>(out);
+    state.avail_out = static_cast<uint32_t>(want);
+    while (state.avail_out > 0 && state.block_state != ISAL_BLOCK_FINISH) {
+      if (state.avail_in == 0 && !compressed_.empty()) {
+        std::size_t feed = std::min(compressed_.size(), kMaxPiece);
+        state.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(compressed_.data()));
+        state.avail_in = static_cast<uint32_t>(feed);
+        compressed_.remove_prefix(feed);
+      }
+      const uint32_t before_out = state.avail_out;
+      const uint32_t before_in = state.avail_in;
+      int status = isal_inflate(&state);
+      if (status < 0) return Fault::kCorrupt;
+      // No progress before the stream's end: the data is cut short.
+      if (state.avail_out == before_out && state.avail_in == before_in && state.block_state != ISAL_BLOCK_FINISH) {
+        return Fault::kCorrupt;
+      }
+    }
+    produced = want - state.avail_out;
+    crc_ = state.crc;
+  }
+  produced_ += produced;
+  if (produced_ > expected_size_) {
+    ended_ = true;
+    return Fault::kSizeMismatch;
+  }
+  if (produced == 0) return Finish();
+  got = produced;
+  return Fault::kNone;
+}
+
+Result<void> MemberReader::Verify() {
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kVerifyBufferSize);
+  for (;;) {
+    Result<std::size_t> got = Read(buffer.get(), kVerifyBufferSize);
+    if (!got) return std::move(got).error();
+    if (got.value() == 0) return {};
+  }
+}
+
+Result<std::string> Extract(std::string_view archive, const Member& member) {
+  Result<MemberReader> reader = MemberReader::Open(archive, member);
+  if (!reader) return std::move(reader).error();
+  std::string out;
+  // Grows with the bytes that really arrive; the declared size only caps the
+  // first reservation.
+  out.reserve(static_cast<std::size_t>(std::min<uint64_t>(member.uncompressed_size, kFirstReservation)));
+  for (;;) {
+    if (out.capacity() - out.size() < kExtractPiece) out.reserve(std::max(out.capacity() * 2, out.size() + kExtractPiece));
+    std::size_t old = out.size();
+    out.resize(out.capacity());
+    Result<std::size_t> got = reader.value().Read(out.data() + old, out.size() - old);
+    if (!got) return std::move(got).error();
+    out.resize(old + got.value());
+    if (got.value() == 0) return out;
+  }
+}
+
+}  // namespace container

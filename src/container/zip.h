@@ -1,0 +1,96 @@
+// The ZIP container: the central directory and the inflating of members.
+//
+// Takes the whole archive in memory; gives back the members in directory
+// order and, for one member, its bytes inflated piece by piece and checked
+// against the declared size and CRC-32. A member is never inflated whole into
+// memory unless the caller asks for that (Extract); declared sizes never size
+// an allocation, and nothing is read outside the archive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "result.h"
+
+namespace container {
+
+inline constexpr uint16_t kMethodStored = 0;
+inline constexpr uint16_t kMethodDeflate = 8;
+
+// The most a Deflate stream can expand: a 258-byte match costs at least two
+// bits, so one compressed byte yields at most 1032 bytes (plus the block
+// headers of a tiny stream).
+inline constexpr uint64_t kMaxDeflateRatio = 1032;
+
+struct Member {
+  std::string name;  // as stored in the directory
+  uint16_t method = 0;
+  uint16_t flags = 0;
+  uint32_t crc32 = 0;
+  uint64_t compressed_size = 0;
+  uint64_t uncompressed_size = 0;
+  uint64_t local_header_offset = 0;
+};
+
+// Reads the end-of-central-directory record (and its ZIP64 form) and the
+// central directory. Error: "zip: not a valid zip file".
+Result<std::vector<Member>> ReadDirectory(std::string_view archive);
+
+// Reads one member's bytes in order, inflating as it goes, and checks them
+// when they end: a member that inflates to more or fewer bytes than it
+// declares, or whose CRC-32 differs, fails.
+class MemberReader {
+ public:
+  // Errors: "zip: unsupported compression algorithm", "zip: not a valid zip
+  // file" (a bad local header or data outside the archive), and "zip: size
+  // mismatch in member NAME" for a size the data could never reach.
+  static Result<MemberReader> Open(std::string_view archive, const Member& member);
+
+  MemberReader(MemberReader&&) noexcept;
+  MemberReader& operator=(MemberReader&&) noexcept;
+  ~MemberReader();
+
+  // Fills `out` with the next bytes, up to `capacity`; 0 once the member has
+  // ended and passed its checks. Errors: "flate: corrupt input", "zip: size
+  // mismatch in member NAME", "zip: checksum error".
+  Result<std::size_t> Read(char* out, std::size_t capacity);
+
+  // What can go wrong while reading, as a code.
+  enum class Fault : uint8_t { kNone, kCorrupt, kSizeMismatch, kChecksum };
+  // Read without allocating anything, for a reader on a helper thread: sets
+  // `got` and gives back kNone, or the fault (then `got` is 0). A fault is
+  // final: every later read gives it back again.
+  Fault ReadInto(char* out, std::size_t capacity, std::size_t& got);
+  // The message Read gives for `fault`.
+  std::string Message(Fault fault) const;
+
+  // Reads to the end, checking everything, without keeping the bytes.
+  Result<void> Verify();
+
+ private:
+  MemberReader() = default;
+  struct Inflater;
+  Fault ReadPiece(char* out, std::size_t capacity, std::size_t& got);
+  Fault Finish();
+  std::string SizeMismatch() const;
+
+  std::string name_;
+  std::string_view compressed_;
+  uint16_t method_ = 0;
+  uint32_t expected_crc_ = 0;
+  uint64_t expected_size_ = 0;
+  uint64_t produced_ = 0;
+  uint32_t crc_ = 0;
+  bool ended_ = false;
+  Fault fault_ = Fault::kNone;
+  std::unique_ptr<Inflater> inflater_;
+};
+
+// Inflates one member of `archive` in full (MemberReader's checks and errors).
+Result<std::string> Extract(std::string_view archive, const Member& member);
+
+}  // namespace container

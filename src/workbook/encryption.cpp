@@ -1,0 +1,70 @@
+#include "workbook/encryption.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "container/compound.h"
+#include "xml/xml.h"
+
+namespace workbook {
+namespace {
+
+constexpr std::u16string_view kEncryptionInfoName = u"EncryptionInfo";
+
+const char kEncrypted[] = "zip: not a valid zip file";
+const char kUnsupported[] = "unsupported workbook file format";
+
+uint16_t U16(std::string_view b, std::size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+uint32_t U32(std::string_view b, std::size_t at) { return U16(b, at) | static_cast<uint32_t>(U16(b, at + 2)) << 16; }
+
+constexpr std::string_view kEncryptionNamespace = "http://schemas.microsoft.com/office/2006/encryption";
+
+// Notes whether the root element is the agile encryption description.
+class EncryptionRoot : public xml::Handler {
+ public:
+  void StartElement(const xml::Name& name, std::span<const xml::Attribute>) override {
+    if (!seen_root_) found_ = name.local == "encryption" && name.ns == kEncryptionNamespace;
+    seen_root_ = true;
+  }
+  void EndElement(const xml::Name&) override {}
+  void Text(std::string_view) override {}
+  bool found() const { return found_; }
+
+ private:
+  bool seen_root_ = false;
+  bool found_ = false;
+};
+
+// Whether the encryption description after the version can be read: the XML
+// of agile encryption, the header and verifier of standard encryption.
+bool DescriptionReadable(std::string_view info, bool agile) {
+  if (agile) {
+    if (info.size() < 8) return false;
+    EncryptionRoot root;
+    return xml::Parse(info.substr(8), root, xml::NameMode::kNamespaces).ok() && root.found();
+  }
+  constexpr std::size_t kMinHeaderSize = 32;  // flags to CSP name
+  constexpr std::size_t kVerifierSize = 40;   // salt size, salt, verifier, hash size
+  if (info.size() < 12) return false;
+  uint64_t header_size = U32(info, 8);
+  return header_size >= kMinHeaderSize && 12 + header_size + kVerifierSize <= info.size();
+}
+
+}  // namespace
+
+std::string CompoundFileError(std::string_view bytes) {
+  std::optional<std::string> info = container::ReadRootStream(bytes, kEncryptionInfoName);
+  if (!info || info->size() < 4) return kUnsupported;
+  uint16_t major = U16(*info, 0);
+  uint16_t minor = U16(*info, 2);
+  bool agile = major == 4 && minor == 4;
+  bool standard = (major == 2 || major == 3 || major == 4) && minor == 2;
+  if (!agile && !standard) return kUnsupported;
+  if (!DescriptionReadable(*info, agile)) return kUnsupported;
+  return kEncrypted;
+}
+
+}  // namespace workbook

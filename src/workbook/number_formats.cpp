@@ -1,0 +1,85 @@
+#include "workbook/number_formats.h"
+
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace workbook {
+
+struct NumberFormats::Cache {
+  static constexpr std::size_t kUnresolved = std::numeric_limits<std::size_t>::max();
+  static constexpr std::size_t kNoCode = kUnresolved - 1;
+
+  std::vector<std::size_t> code_of_style;               // index into codes, or a marker
+  std::unordered_map<int64_t, std::size_t> code_of_id;  // by numFmtId, the same
+  std::vector<numfmt::CompiledFormat> codes;
+
+  // A rendering kept for its input: the code's index, the kind and the text.
+  struct Rendered {
+    std::size_t code = kUnresolved;
+    numfmt::CellKind kind = numfmt::CellKind::kNumber;
+    bool changed = false;
+    std::string text;
+    std::string shown;
+  };
+  // Places for renderings, chosen by a hash of the input; a new input takes
+  // the place of the one before it.
+  static constexpr std::size_t kRenderedPlaces = 512;
+  std::vector<Rendered> rendered = std::vector<Rendered>(kRenderedPlaces);
+
+  static std::size_t Place(std::size_t code, numfmt::CellKind kind, std::string_view text) {
+    uint64_t hash = 14695981039346656037ull ^ (code * 31 + static_cast<uint64_t>(kind));
+    for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<std::size_t>(hash % kRenderedPlaces);
+  }
+};
+
+NumberFormats::NumberFormats(const Styles& styles, bool date1904)
+    : styles_(styles), date1904_(date1904), cache_(std::make_unique<Cache>()) {
+  if (styles_.cell_format_ids) cache_->code_of_style.assign(styles_.cell_format_ids->size(), Cache::kUnresolved);
+}
+
+NumberFormats::~NumberFormats() = default;
+
+std::string_view NumberFormats::FormatCellText(std::string_view text, int64_t style, numfmt::CellKind kind, std::string& out) {
+  if (!styles_.cell_format_ids || style < 0) return text;
+  const auto index = static_cast<std::size_t>(style);
+  if (index >= styles_.cell_format_ids->size()) return text;
+  if (index >= cache_->code_of_style.size()) cache_->code_of_style.resize(index + 1, Cache::kUnresolved);
+
+  std::size_t& slot = cache_->code_of_style[index];
+  if (slot == Cache::kUnresolved) {
+    const int64_t id = (*styles_.cell_format_ids)[index];
+    auto known = cache_->code_of_id.find(id);
+    if (known != cache_->code_of_id.end()) {
+      slot = known->second;
+    } else {
+      std::optional<std::string_view> code;
+      if (const std::string* own = styles_.FindNumberFormat(id)) {
+        code = *own;
+      } else {
+        code = numfmt::BuiltInNumberFormat(id);
+      }
+      if (code) {
+        cache_->codes.emplace_back(*code);
+        slot = cache_->codes.size() - 1;
+      } else {
+        slot = Cache::kNoCode;
+      }
+      cache_->code_of_id.emplace(id, slot);
+    }
+  }
+  if (slot == Cache::kNoCode) return text;
+  Cache::Rendered& kept = cache_->rendered[Cache::Place(slot, kind, text)];
+  if (kept.code == slot && kept.kind == kind && kept.text == text) return kept.changed ? std::string_view(kept.shown) : text;
+  const bool changed = cache_->codes[slot].Render(text, kind, date1904_, out);
+  kept.code = slot;
+  kept.kind = kind;
+  kept.changed = changed;
+  kept.text.assign(text);
+  if (changed) kept.shown.assign(out);
+  return changed ? std::string_view(out) : text;
+}
+
+}  // namespace workbook

@@ -1,0 +1,166 @@
+#include "numfmt/date_format.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "numfmt/number_format.h"
+#include "numfmt/number_text.h"
+
+namespace {
+
+using namespace std::chrono;
+
+// The 1900-system serial of a day (from 1 March 1900 on, where the serials of
+// the text and of the calendar agree), plus a time of day in seconds.
+std::string Serial(year_month_day day, double seconds = 0) {
+  const double days = static_cast<double>((sys_days{day} - sys_days{1899y / December / 30}).count());
+  return numfmt::ShortestPlain(days + seconds / 86400);
+}
+
+std::string Show(const std::string& value, const std::string& code, bool date1904 = false) {
+  return numfmt::FormatWithCode(value, numfmt::CellKind::kNumber, code, date1904);
+}
+
+std::string BuiltIn(const std::string& value, int id) {
+  return Show(value, std::string(numfmt::BuiltInNumberFormat(id).value()));
+}
+
+TEST(FormatDateTimeTest, BuiltInDateAndTimeFormats) {
+  struct Case {
+    std::string value;
+    int id;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"45000", 14, "03-15-23"},        {"45000", 15, "15-Mar-23"},      {"45000", 16, "15-Mar"},
+      {"45000", 17, "Mar-23"},          {"45000.75", 22, "3/15/23 18:00"}, {"45000.5", 18, "12:00 PM"},
+      {"45000", 18, "12:00 AM"},        {"45000.75", 19, "6:00:00 PM"},   {"45000.75", 20, "18:00"},
+      {"45000.75", 21, "18:00:00"},     {"45000.75", 45, "00:00"},        {"1.5", 46, "36:00:00"},
+      {"0.0625", 46, "2:30:00"},        {Serial(2023y / March / 15, 1.5), 47, "00:01.5"}, {"0.0000173612", 47, "00:01.5"},
+      {"0.0000173611", 47, "00:01.4"},
+      {"-1", 14, "-1"},                 {"abc", 14, "abc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BuiltIn(c.value, c.id), c.shown) << c.value << " under " << c.id;
+}
+
+TEST(FormatDateTimeTest, SerialsAroundTheEpochsAndSeconds) {
+  struct Case {
+    std::string value;
+    std::string code;
+    bool date1904;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"0", "yyyy-mm-dd", false, "1899-12-30"},
+      {"1", "yyyy-mm-dd", false, "1899-12-31"},
+      {"59", "yyyy-mm-dd", false, "1900-02-27"},
+      {"60", "yyyy-mm-dd", false, "1900-02-28"},
+      {"61", "yyyy-mm-dd", false, "1900-03-01"},
+      {"0", "yyyy-mm-dd", true, "1904-01-01"},
+      {"1.5", "[h]", true, "36"},
+      {"45000.999999", "yyyy-mm-dd hh:mm:ss", false, "2023-03-16 00:00:00"},
+      {Serial(2023y / March / 15, 43200.5), "hh:mm:ss", false, "12:00:00"},
+      {Serial(2023y / March / 15, 43200.501), "hh:mm:ss", false, "12:00:01"},
+      {Serial(2023y / March / 15, 43200.25), "hh:mm:ss.000", false, "12:00:00.250"},
+      {Serial(2023y / March / 15, 43200.256), "ss.00", false, "00.25"},
+      {"2958466", "yyyy yy y", false, "10000 000 000"},
+      {"1e308", "yyyy", false, "1e308"},
+      // Beyond the year 9999 years are written in full, up to the largest day
+      // count the calendar arithmetic holds; one double further the cell keeps
+      // its text. Elapsed counts that outgrow 64 bits keep it too.
+      {"1E+15", "yyyy-mm-dd ddd", false, "2737907008888-07-02 Fri"},
+      {"10000000001", "yyyy-mm-dd", false, "27380970-01-25"},
+      {"1E+15", "[h]", false, "24000000000000000"},
+      {"1E+15", "[s]", false, "1E+15"},
+      {"9223372036854055936", "yyyy-mm-dd ddd", false, "25252734927766483-08-16 Mon"},
+      {"9223372036854056960", "yyyy-mm-dd", false, "9223372036854056960"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Show(c.value, c.code, c.date1904), c.shown) << c.value << " under " << c.code;
+}
+
+TEST(FormatDateTimeTest, CodesNamesAndHalvesOfTheDay) {
+  const std::string day = "45000";                                 // Wednesday 15 March 2023
+  const std::string afternoon = Serial(2023y / March / 15, 47100);  // 13:05
+  const std::string night = Serial(2023y / March / 15, 1800);       // 00:30
+  struct Case {
+    std::string value;
+    std::string code;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {day, "dddd", "Wednesday"},
+      {day, "ddd d dd", "Wed 15 15"},
+      {day, "aaaa aaa aa", "Wednesday Wed "},
+      {day, "mmmmm", "M"},
+      {day, "mmmm mmm", "March Mar"},
+      {day, "mmmmmm", "March"},
+      {day, "m", "3"},
+      {afternoon, "hh:mm:ss", "13:05:00"},
+      {afternoon, "h:mm AM/PM", "1:05 PM"},
+      {afternoon, "hh:mm", "13:05"},
+      {afternoon, "h A/P", "1 P"},
+      {afternoon, "h am/pm", "1 pm"},
+      {afternoon, "AM/PM h", "PM 1"},
+      {afternoon, "AM/PM", "AM"},
+      {afternoon, "h:m", "13:5"},
+      {afternoon, "mm:ss", "05:00"},
+      {afternoon, "[h]:mm", "1080013:05"},
+      {night, "h:mm AM/PM", "12:30 AM"},
+      {Serial(2023y / March / 15, 43200), "h:mm AM/PM", "12:00 PM"},
+      {"0.0625", "[mm] [ss]", "90 5400"},
+      {"0.104166666666667", "[h]", "2"},
+      {day, "yyyy\"年\"m\"月\"d\"日\"", "2023年3月15日"},
+      {day, "[DBNum1]yyyy", "二○二三"},
+      {day, "[DBNum3]d", "１５"},
+      {day, "[Roman]yyyy", "45000"},
+      {day, "[$-407]mmmm dddd", "März Mittwoch"},
+      {day, "[$-F800]dddd", "Wednesday"},
+      {day, "[$-ZZZ]yyyy", "45000"},
+      {day, "[$€-407]mmm", "€März"},
+      {afternoon, "[Red][>0]hh", "13"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Show(c.value, c.code), c.shown) << c.value << " under " << c.code;
+}
+
+TEST(FormatDateTimeTest, JapaneseErasAtTheirBoundaries) {
+  struct Case {
+    std::string value;
+    std::string code;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {Serial(2019y / May / 1), "ggge\"年\"", "令和1年"},
+      {Serial(2019y / May / 1), "gge", "令1"},
+      {Serial(2019y / May / 1), "gee", "R01"},
+      {Serial(2019y / May / 1), "[$-JA-JP-X-GANNEN,80]ggge", "令和元"},
+      {Serial(2020y / May / 1), "[$-JA-JP-X-GANNEN,80]ggge|gee", "令和|R02"},
+      {Serial(2019y / May / 1), "[$-JA-JP-X-GANNEN]ggge", "令和1"},
+      {Serial(2019y / April / 1), "ggge", "平成31"},
+      {Serial(1989y / January / 8), "ggge", "昭和64"},
+      {Serial(1989y / January / 8, 1), "ggge", "平成1"},
+      {Serial(1912y / June / 30), "gge eee", "1912 1912"},
+      {Serial(1926y / November / 26), "ggg eee", "昭和 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Show(c.value, c.code), c.shown) << c.value << " under " << c.code;
+}
+
+TEST(SerialToDateTimeTest, ConvertsBothDateSystems) {
+  auto check = [](double value, bool date1904, int64_t year, int month, int day, int hour, int minute, int second) {
+    auto t = numfmt::SerialToDateTime(value, date1904);
+    ASSERT_TRUE(t.has_value()) << value;
+    EXPECT_EQ(std::make_tuple(t->year, t->month, t->day, t->hour, t->minute, t->second),
+              std::make_tuple(year, month, day, hour, minute, second))
+        << value;
+  };
+  check(45000.75, false, 2023, 3, 15, 18, 0, 0);
+  check(1462, true, 1908, 1, 2, 0, 0, 0);
+  check(0.5, false, 1899, 12, 30, 12, 0, 0);
+  EXPECT_EQ(numfmt::SerialToDateTime(45000, false)->weekday, 3);
+  EXPECT_EQ(numfmt::SerialToDateTime(10.25, false)->nanosecond, 0);
+  EXPECT_FALSE(numfmt::SerialToDateTime(-1, false).has_value());
+  EXPECT_FALSE(numfmt::SerialToDateTime(1e308, false).has_value());
+}
+
+}  // namespace
