@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "text/encodings.h"
+#include "text/encodings_data.h"
 
 namespace {
 
