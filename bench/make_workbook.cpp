@@ -13,9 +13,8 @@
 // application further down, which is what the folding has to tell apart.
 //
 // Never reads anything; refuses more rows than a sheet can hold.
-#include <libdeflate.h>
-
 #include <array>
+#include <exception>
 #include <charconv>
 #include <cerrno>
 #include <cstdint>
@@ -26,7 +25,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "support/zip_writer.h"
 
 namespace {
 
@@ -35,8 +37,8 @@ constexpr uint64_t kSeed = 0x796561726c6f6f6dULL;
 
 // A sheet holds 1,048,576 rows; row 1 is the header.
 constexpr uint64_t kMaxDataRows = 1048575;
-// Without ZIP64 records a member and the archive must stay below 4 GiB; the
-// largest sheet this program can write is far smaller, so this only guards.
+// A member past 4 GiB needs ZIP64 records; the largest sheet this program
+// can write is far smaller, so this only guards.
 constexpr uint64_t kMaxZipSize = 0xFFFFFFFFULL;
 
 // Sizes of the value pools: a few thousand makes, models and part numbers, as
@@ -80,14 +82,6 @@ constexpr uint32_t kAaiaRange = 999000;
 constexpr int kStyleEngineSize = 1;   // custom "0.0"
 constexpr int kStyleDateBuiltin = 2;  // numFmtId 14
 constexpr int kStyleDateIso = 3;      // custom "yyyy-mm-dd"
-
-// libdeflate's level 6 is what zlib-based writers use by default; the sheet
-// it produces inflates like the files users have.
-constexpr int kCompressionLevel = 6;
-// Fixed member time stamp (2024-01-01 00:00) so the archive does not change
-// from one run to the next.
-constexpr uint16_t kDosDate = ((2024 - 1980) << 9) | (1 << 5) | 1;
-constexpr uint16_t kDosTime = 0;
 
 // Average bytes a data row takes in the sheet, for one reservation up front.
 constexpr std::size_t kRowBytesEstimate = 700;
@@ -152,7 +146,7 @@ class SharedStrings {
 
 std::size_t Utf8Length(std::string_view s) {
   std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
 }
 
@@ -598,112 +592,6 @@ const char kWorkbookRels[] =
     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
     "Target=\"sharedStrings.xml\"/></Relationships>";
 
-struct CompressorDeleter {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-
-// A ZIP archive built in memory: Deflate members, no ZIP64, no data
-// descriptors, so every size sits in the local header as readers expect.
-class ZipWriter {
- public:
-  ZipWriter() : compressor_(libdeflate_alloc_compressor(kCompressionLevel)) {}
-
-  bool Add(const std::string& name, std::string_view data) {
-    if (!compressor_) return Fail("cannot allocate the compressor");
-    // Left uninitialised: the bound is about the size of the input, and
-    // clearing it would cost as much as a pass over the sheet.
-    std::size_t bound = libdeflate_deflate_compress_bound(compressor_.get(), data.size());
-    std::unique_ptr<char[]> compressed(new char[bound]);
-    std::size_t size = libdeflate_deflate_compress(compressor_.get(), data.data(), data.size(), compressed.get(), bound);
-    if (size == 0) return Fail("compression failed for " + name);
-    if (data.size() > kMaxZipSize || archive_.size() + size + name.size() + 64 > kMaxZipSize) {
-      return Fail("member too large without ZIP64: " + name);
-    }
-    Entry entry{name, libdeflate_crc32(0, data.data(), data.size()), static_cast<uint32_t>(size),
-                static_cast<uint32_t>(data.size()), static_cast<uint32_t>(archive_.size())};
-    U32(archive_, kLocalSignature);
-    Common(archive_, entry);
-    U16(archive_, 0);  // extra field length
-    archive_ += name;
-    archive_.append(compressed.get(), size);
-    entries_.push_back(entry);
-    return true;
-  }
-
-  // The archive with its central directory appended.
-  std::string Finish() {
-    std::string directory;
-    for (const Entry& entry : entries_) {
-      U32(directory, kDirectorySignature);
-      U16(directory, kVersion);  // made by
-      Common(directory, entry);
-      U16(directory, 0);  // extra field length
-      U16(directory, 0);  // comment length
-      U16(directory, 0);  // disk number
-      U16(directory, 0);  // internal attributes
-      U32(directory, 0);  // external attributes
-      U32(directory, entry.offset);
-      directory += entry.name;
-    }
-    uint32_t offset = static_cast<uint32_t>(archive_.size());
-    archive_ += directory;
-    U32(archive_, kEndSignature);
-    U16(archive_, 0);
-    U16(archive_, 0);
-    U16(archive_, static_cast<uint16_t>(entries_.size()));
-    U16(archive_, static_cast<uint16_t>(entries_.size()));
-    U32(archive_, static_cast<uint32_t>(directory.size()));
-    U32(archive_, offset);
-    U16(archive_, 0);  // comment length
-    return std::move(archive_);
-  }
-
-  const std::string& error() const { return error_; }
-
- private:
-  static constexpr uint32_t kLocalSignature = 0x04034b50;
-  static constexpr uint32_t kDirectorySignature = 0x02014b50;
-  static constexpr uint32_t kEndSignature = 0x06054b50;
-  static constexpr uint16_t kVersion = 20;  // 2.0: Deflate
-  static constexpr uint16_t kMethodDeflate = 8;
-
-  struct Entry {
-    std::string name;
-    uint32_t crc32, compressed_size, size, offset;
-  };
-
-  static void U16(std::string& out, uint16_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8);
-  }
-  static void U32(std::string& out, uint32_t v) {
-    U16(out, static_cast<uint16_t>(v & 0xFFFF));
-    U16(out, static_cast<uint16_t>(v >> 16));
-  }
-  // The fields local header and directory entry share, from "version needed"
-  // to the name length.
-  static void Common(std::string& out, const Entry& e) {
-    U16(out, kVersion);
-    U16(out, 0);  // flags
-    U16(out, kMethodDeflate);
-    U16(out, kDosTime);
-    U16(out, kDosDate);
-    U32(out, e.crc32);
-    U32(out, e.compressed_size);
-    U32(out, e.size);
-    U16(out, static_cast<uint16_t>(e.name.size()));
-  }
-  bool Fail(std::string message) {
-    error_ = std::move(message);
-    return false;
-  }
-
-  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
-  std::string archive_;
-  std::vector<Entry> entries_;
-  std::string error_;
-};
-
 bool ParseRows(const char* text, uint64_t& rows) {
   std::string_view s(text);
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), rows);
@@ -728,17 +616,28 @@ int main(int argc, char** argv) {
 
   std::string sheet = Sheet(rows, header, pools, random, strings);
 
-  ZipWriter zip;
-  bool ok = zip.Add("[Content_Types].xml", kContentTypes) && zip.Add("_rels/.rels", kRootRels) &&
-            zip.Add("xl/workbook.xml", kWorkbook) && zip.Add("xl/_rels/workbook.xml.rels", kWorkbookRels) &&
-            zip.Add("xl/styles.xml", StylesPart()) &&
-            zip.Add("xl/sharedStrings.xml", SharedStringsPart(strings)) &&
-            zip.Add("xl/worksheets/sheet1.xml", sheet);
-  if (!ok) {
-    std::fprintf(stderr, "make_workbook: %s\n", zip.error().c_str());
+  // The project's one ZIP writer: Deflate at libdeflate's level 6 (what
+  // zlib-based writers use by default, so the sheet inflates like the files
+  // users have), fixed time stamps, so the archive is the same from run to run.
+  const std::size_t sheet_size = sheet.size();
+  std::vector<testing_support::ZipEntry> entries;
+  entries.push_back(testing_support::MakeEntry("[Content_Types].xml", kContentTypes));
+  entries.push_back(testing_support::MakeEntry("_rels/.rels", kRootRels));
+  entries.push_back(testing_support::MakeEntry("xl/workbook.xml", kWorkbook));
+  entries.push_back(testing_support::MakeEntry("xl/_rels/workbook.xml.rels", kWorkbookRels));
+  entries.push_back(testing_support::MakeEntry("xl/styles.xml", StylesPart()));
+  entries.push_back(testing_support::MakeEntry("xl/sharedStrings.xml", SharedStringsPart(strings)));
+  entries.push_back(testing_support::MakeEntry("xl/worksheets/sheet1.xml", std::move(sheet)));
+  testing_support::ZipOptions options;
+  options.zip64 = sheet_size > kMaxZipSize;
+  std::string archive;
+  try {
+    archive = testing_support::BuildZip(entries, options);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "make_workbook: %s\n", failure.what());
     return 1;
   }
-  std::string archive = zip.Finish();
+  entries.clear();
 
   std::FILE* file = std::fopen(argv[2], "wb");
   if (!file) {
@@ -751,6 +650,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s: %llu data rows, sheet %zu bytes, %zu shared strings, archive %zu bytes\n", argv[2],
-              static_cast<unsigned long long>(rows), sheet.size(), strings.table_size(), archive.size());
+              static_cast<unsigned long long>(rows), sheet_size, strings.table_size(), archive.size());
   return 0;
 }

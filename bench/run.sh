@@ -10,7 +10,7 @@
 # workbooks they name are timed. Timed runs per workbook, unless --runs is
 # given: BENCH_RUNS (default 5) below a million rows, BENCH_RUNS_LARGE
 # (default 3) from a million rows up. BENCH_TOOL times another build of the
-# tool instead of build/yearloom (nothing is built then). Workbooks are cached
+# tool instead of build/yearloom (only the benchmark's programs are built then). Workbooks are cached
 # in bench/out/ and made again only when missing or older than their
 # generator; the last conversion of each is kept beside it as a .csv.
 set -euo pipefail
@@ -43,13 +43,18 @@ is_count "$runs" 1 && is_count "$large_runs" 1 || { echo "run.sh: BENCH_RUNS and
 [ ${#workbooks[@]} -gt 0 ] || workbooks=(rows-100000 "rows-$large_rows" "fold-$large_rows")
 
 "$root/scripts/bootstrap.sh"
+# The benchmark's programs are built with the project (bench/CMakeLists.txt),
+# in the same optimised build as the tool.
+targets=(make_workbook floor measure)
+if [ -z "${BENCH_TOOL:-}" ]; then targets+=(yearloom); fi
+echo "building the optimised tool and the benchmark's programs in $root/build" >&2
+(cd "$root" && cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DYEARLOOM_BENCH=ON >/dev/null &&
+  cmake --build build --target "${targets[@]}" -j "$(nproc)" >/dev/null)
+programs=$root/build/bench
 if [ -n "${BENCH_TOOL:-}" ]; then
   tool=$BENCH_TOOL
   [ -x "$tool" ] || { echo "run.sh: BENCH_TOOL $tool is not an executable" >&2; exit 2; }
 else
-  echo "building the optimised tool in $root/build" >&2
-  (cd "$root" && cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null &&
-    cmake --build build --target yearloom -j "$(nproc)" >/dev/null)
   tool=$root/build/yearloom
 fi
 
@@ -70,14 +75,6 @@ if needs_xlsxwriter && ! "$python" -c 'import xlsxwriter' 2>/dev/null; then
 fi
 
 mkdir -p "$out"
-declare -A libraries=([make_workbook]=-ldeflate [floor]=-lisal [measure]=)
-for program in make_workbook floor measure; do
-  if [ ! -x "$out/$program" ] || [ "$bench/$program.cpp" -nt "$out/$program" ]; then
-    echo "building bench/out/$program" >&2
-    # shellcheck disable=SC2086
-    g++ -O2 -std=c++20 -Wall -Wextra -Werror "$bench/$program.cpp" -o "$out/$program" ${libraries[$program]}
-  fi
-done
 
 # value NAME: the value of the "NAME value" line on the standard input.
 value() { awk -v name="$1" '$1 == name { print $2 }'; }
@@ -97,7 +94,7 @@ for name in "${workbooks[@]}"; do
     make() { "$python" "$generator" "$rows" "$1"; }
   else
     generator=$bench/make_workbook.cpp
-    make() { "$out/make_workbook" "$rows" "$1"; }
+    make() { "$programs/make_workbook" "$rows" "$1"; }
   fi
   if [ ! -s "$workbook" ] || [ "$generator" -nt "$workbook" ]; then
     echo "generating $workbook" >&2
@@ -110,17 +107,17 @@ for name in "${workbooks[@]}"; do
   # One untimed run of each first: the workbook and the programs come from the
   # page cache afterwards, for every timed run alike.
   echo "$name: warming up, then $n timed runs" >&2
-  "$out/measure" "$tool" "$workbook" "$csv" >/dev/null || { echo "run.sh: yearloom failed on $workbook" >&2; exit 1; }
-  "$out/floor" "$workbook" >/dev/null
+  "$programs/measure" "$tool" "$workbook" "$csv" >/dev/null || { echo "run.sh: yearloom failed on $workbook" >&2; exit 1; }
+  "$programs/floor" "$workbook" >/dev/null
 
   tool_ms=() rss_kib=() floor_ms=()
   sheet_bytes=0
   for ((i = 1; i <= n; i++)); do
-    report=$("$out/measure" "$tool" "$workbook" "$csv") ||
+    report=$("$programs/measure" "$tool" "$workbook" "$csv") ||
       { echo "run.sh: yearloom failed on $workbook: $(value status <<<"$report")" >&2; exit 1; }
     tool_ms+=("$(value wall_ms <<<"$report")")
     rss_kib+=("$(value maxrss_kib <<<"$report")")
-    report=$("$out/floor" "$workbook")
+    report=$("$programs/floor" "$workbook")
     floor_ms+=("$(value total_ms <<<"$report")")
     sheet_bytes=$(value sheet_bytes <<<"$report")
     printf '  run %d: yearloom %s ms, %s KiB; floor %s ms\n' "$i" "${tool_ms[-1]}" "${rss_kib[-1]}" "${floor_ms[-1]}" >&2
