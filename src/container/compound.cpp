@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "container/little_endian.h"
+
 namespace container {
 namespace {
 
@@ -17,11 +19,6 @@ constexpr uint32_t kMaxRegularSector = 0xFFFFFFFA;
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr uint32_t kNoStream = 0xFFFFFFFF;
 constexpr uint8_t kStreamObject = 2;
-uint16_t U16(std::string_view b, std::size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-uint32_t U32(std::string_view b, std::size_t at) { return U16(b, at) | static_cast<uint32_t>(U16(b, at + 2)) << 16; }
-uint64_t U64(std::string_view b, std::size_t at) { return U32(b, at) | static_cast<uint64_t>(U32(b, at + 4)) << 32; }
 
 class CompoundFile {
  public:
@@ -31,45 +28,45 @@ class CompoundFile {
   // compound file.
   bool Load() {
     if (bytes_.size() < kHeaderSize) return false;
-    uint16_t major = U16(bytes_, 0x1A);
-    uint16_t shift = U16(bytes_, 0x1E);
-    if (U16(bytes_, 0x1C) != 0xFFFE) return false;
+    uint16_t major = LoadU16(bytes_, 0x1A);
+    uint16_t shift = LoadU16(bytes_, 0x1E);
+    if (LoadU16(bytes_, 0x1C) != 0xFFFE) return false;
     if (!((major == 3 && shift == 9) || (major == 4 && shift == 12))) return false;
     sector_size_ = std::size_t{1} << shift;
     // Mini sectors are always 64 bytes (a shift of 6); any other shift is a
     // damaged header, and must not reach a shift operation.
-    if (U16(bytes_, 0x20) != kMiniSectorShift) return false;
+    if (LoadU16(bytes_, 0x20) != kMiniSectorShift) return false;
     mini_sector_size_ = std::size_t{1} << kMiniSectorShift;
     sector_count_ = (bytes_.size() - kHeaderSize + sector_size_ - 1) / sector_size_;
-    mini_cutoff_ = U32(bytes_, 0x38);
+    mini_cutoff_ = LoadU32(bytes_, 0x38);
 
     // The DIFAT: 109 FAT sector numbers in the header, then a chain of DIFAT
     // sectors, each ending with the number of the next.
     std::vector<uint32_t> fat_sectors;
-    uint32_t fat_count = U32(bytes_, 0x2C);
+    uint32_t fat_count = LoadU32(bytes_, 0x2C);
     if (fat_count > sector_count_) return false;
     for (std::size_t i = 0; i < kHeaderDifatEntries && fat_sectors.size() < fat_count; ++i) {
-      fat_sectors.push_back(U32(bytes_, 0x4C + 4 * i));
+      fat_sectors.push_back(LoadU32(bytes_, 0x4C + 4 * i));
     }
-    uint32_t difat = U32(bytes_, 0x44);
+    uint32_t difat = LoadU32(bytes_, 0x44);
     std::size_t per_sector = sector_size_ / 4 - 1;
     for (std::size_t steps = 0; fat_sectors.size() < fat_count; ++steps) {
       if (difat > kMaxRegularSector || steps > sector_count_) return false;
       std::optional<std::string_view> sector = Sector(difat);
       if (!sector) return false;
       for (std::size_t i = 0; i < per_sector && fat_sectors.size() < fat_count; ++i) {
-        fat_sectors.push_back(U32(*sector, 4 * i));
+        fat_sectors.push_back(LoadU32(*sector, 4 * i));
       }
-      difat = U32(*sector, 4 * per_sector);
+      difat = LoadU32(*sector, 4 * per_sector);
     }
     fat_.reserve(fat_sectors.size() * (sector_size_ / 4));
     for (uint32_t number : fat_sectors) {
       std::optional<std::string_view> sector = Sector(number);
       if (!sector) return false;
-      for (std::size_t i = 0; i < sector_size_ / 4; ++i) fat_.push_back(U32(*sector, 4 * i));
+      for (std::size_t i = 0; i < sector_size_ / 4; ++i) fat_.push_back(LoadU32(*sector, 4 * i));
     }
 
-    std::optional<std::string> directory = Chain(U32(bytes_, 0x30), fat_, [this](uint32_t n) { return Sector(n); },
+    std::optional<std::string> directory = Chain(LoadU32(bytes_, 0x30), fat_, [this](uint32_t n) { return Sector(n); },
                                                  SIZE_MAX, sector_count_);
     if (!directory) return false;
     directory_ = std::move(*directory);
@@ -80,7 +77,7 @@ class CompoundFile {
   // The index of the root storage's child stream called `name`, if any.
   std::optional<std::size_t> FindRootStream(std::u16string_view name) const {
     std::size_t entries = directory_.size() / kDirectoryEntrySize;
-    std::vector<uint32_t> pending = {U32(directory_, 76)};
+    std::vector<uint32_t> pending = {LoadU32(directory_, 76)};
     std::size_t visited = 0;
     while (!pending.empty()) {
       uint32_t id = pending.back();
@@ -89,8 +86,8 @@ class CompoundFile {
       if (id >= entries || ++visited > entries) return std::nullopt;
       std::string_view entry = std::string_view(directory_).substr(id * kDirectoryEntrySize, kDirectoryEntrySize);
       if (Name(entry) == name && static_cast<uint8_t>(entry[66]) == kStreamObject) return id;
-      pending.push_back(U32(entry, 68));
-      pending.push_back(U32(entry, 72));
+      pending.push_back(LoadU32(entry, 68));
+      pending.push_back(LoadU32(entry, 72));
     }
     return std::nullopt;
   }
@@ -98,10 +95,10 @@ class CompoundFile {
   // The whole stream of directory entry `id`, or nothing when it cannot be read.
   std::optional<std::string> ReadStream(std::size_t id) {
     std::string_view entry = std::string_view(directory_).substr(id * kDirectoryEntrySize, kDirectoryEntrySize);
-    uint64_t size = U64(entry, 120);
+    uint64_t size = LoadU64(entry, 120);
     if (sector_size_ == 512) size &= 0xFFFFFFFF;
     if (size > bytes_.size()) return std::nullopt;
-    uint32_t start = U32(entry, 116);
+    uint32_t start = LoadU32(entry, 116);
     std::optional<std::string> data;
     if (size < mini_cutoff_) {
       if (!LoadMiniStream()) return std::nullopt;
@@ -150,14 +147,14 @@ class CompoundFile {
   bool LoadMiniStream() {
     if (mini_loaded_) return true;
     std::optional<std::string> mini_fat =
-        Chain(U32(bytes_, 0x3C), fat_, [this](uint32_t n) { return Sector(n); }, SIZE_MAX, sector_count_);
+        Chain(LoadU32(bytes_, 0x3C), fat_, [this](uint32_t n) { return Sector(n); }, SIZE_MAX, sector_count_);
     if (!mini_fat) return false;
-    for (std::size_t i = 0; i + 4 <= mini_fat->size(); i += 4) mini_fat_.push_back(U32(*mini_fat, i));
+    for (std::size_t i = 0; i + 4 <= mini_fat->size(); i += 4) mini_fat_.push_back(LoadU32(*mini_fat, i));
     std::string_view root = std::string_view(directory_).substr(0, kDirectoryEntrySize);
-    uint64_t size = U64(root, 120);
+    uint64_t size = LoadU64(root, 120);
     if (sector_size_ == 512) size &= 0xFFFFFFFF;
     if (size > bytes_.size()) return false;
-    std::optional<std::string> stream = Chain(U32(root, 116), fat_, [this](uint32_t n) { return Sector(n); }, size, sector_count_);
+    std::optional<std::string> stream = Chain(LoadU32(root, 116), fat_, [this](uint32_t n) { return Sector(n); }, size, sector_count_);
     if (!stream) return false;
     mini_stream_ = std::move(*stream);
     mini_loaded_ = true;
@@ -165,10 +162,10 @@ class CompoundFile {
   }
 
   static std::u16string Name(std::string_view entry) {
-    std::size_t length = std::min<std::size_t>(U16(entry, 64), 64);
+    std::size_t length = std::min<std::size_t>(LoadU16(entry, 64), 64);
     std::u16string name;
     for (std::size_t i = 0; i + 1 < length; i += 2) {
-      char16_t c = U16(entry, i);
+      char16_t c = LoadU16(entry, i);
       if (c == 0) break;
       name.push_back(c);
     }

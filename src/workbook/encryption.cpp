@@ -5,6 +5,7 @@
 #include <span>
 
 #include "container/compound.h"
+#include "container/little_endian.h"
 #include "xml/xml.h"
 
 namespace workbook {
@@ -14,11 +15,6 @@ constexpr std::u16string_view kEncryptionInfoName = u"EncryptionInfo";
 
 const char kEncrypted[] = "zip: not a valid zip file";
 const char kUnsupported[] = "unsupported workbook file format";
-
-uint16_t U16(std::string_view b, std::size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-uint32_t U32(std::string_view b, std::size_t at) { return U16(b, at) | static_cast<uint32_t>(U16(b, at + 2)) << 16; }
 
 constexpr std::string_view kEncryptionNamespace = "http://schemas.microsoft.com/office/2006/encryption";
 
@@ -49,7 +45,7 @@ bool DescriptionReadable(std::string_view info, bool agile) {
   constexpr std::size_t kMinHeaderSize = 32;  // flags to CSP name
   constexpr std::size_t kVerifierSize = 40;   // salt size, salt, verifier, hash size
   if (info.size() < 12) return false;
-  uint64_t header_size = U32(info, 8);
+  uint64_t header_size = container::LoadU32(info, 8);
   return header_size >= kMinHeaderSize && 12 + header_size + kVerifierSize <= info.size();
 }
 
@@ -58,8 +54,8 @@ bool DescriptionReadable(std::string_view info, bool agile) {
 std::string CompoundFileError(std::string_view bytes) {
   std::optional<std::string> info = container::ReadRootStream(bytes, kEncryptionInfoName);
   if (!info || info->size() < 4) return kUnsupported;
-  uint16_t major = U16(*info, 0);
-  uint16_t minor = U16(*info, 2);
+  uint16_t major = container::LoadU16(*info, 0);
+  uint16_t minor = container::LoadU16(*info, 2);
   bool agile = major == 4 && minor == 4;
   bool standard = (major == 2 || major == 3 || major == 4) && minor == 2;
   if (!agile && !standard) return kUnsupported;
