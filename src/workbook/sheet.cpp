@@ -181,7 +181,25 @@ class SheetReader final : public xml::Handler {
       StartRow(attributes);
     } else if (EqualsLiteral(name.local, "c") && in_row_) {
       StartCell(attributes);
+      if (!type_.empty()) KeepType(type_);
+      value_.clear();
     }
+  }
+
+  // A cell the scanner has read whole: what its events would do, with the
+  // type and the value left where they are, as views of the input that stay
+  // valid for the call.
+  void Cell(std::span<const xml::Attribute> attributes, const std::string_view* value) {
+    if (in_cell_ || !in_row_) {
+      xml::DeliverCellEvents(*this, attributes, value);
+      return;
+    }
+    StartCell(attributes);
+    if (stopped()) return;
+    in_cell_ = false;
+    cell_.type = type_;
+    if (value != nullptr) cell_.value = *value;
+    KeepCell();
   }
 
   void EndElement(const xml::Name& name) override {
@@ -256,11 +274,12 @@ class SheetReader final : public xml::Handler {
     in_row_ = true;
   }
 
+  // Reads the attributes of a "c" element; `type_` is left a view of its
+  // attribute.
   void StartCell(std::span<const xml::Attribute> attributes) {
     ++column_;
     cell_ = RawCell{};
     type_ = {};
-    value_.clear();
     // The inline-string collector starts afresh at each "is" element; only
     // such a cell reads it.
     has_formula_ = false;
@@ -277,7 +296,7 @@ class SheetReader final : public xml::Handler {
       } else if (name == 's') {
         cell_.style = ParseStyleIndex(a.value);
       } else if (name == 't') {
-        KeepType(a.value);
+        type_ = a.value;
       }
     }
     in_cell_ = true;
@@ -329,6 +348,11 @@ class SheetReader final : public xml::Handler {
     cell_.type = type_;
     cell_.value = value_;
     cell_.inline_text = item_.text();
+    KeepCell();
+  }
+
+  // Adds the cell in `cell_` to the entry, when it has a text or a formula.
+  void KeepCell() {
     CellTextResult text = CellText(cell_, context_, scratch_);
     if (text.text.empty() && !has_formula_) return;
     uint32_t position;

@@ -35,7 +35,7 @@ inline constexpr std::array<bool, 256> kTextStops = [] {
 
 // Bytes that end a run of an attribute value quoted with `quote`: the quote,
 // '<', '&', every byte below 0x20 and every byte from 0x80 on.
-inline bool IsValueStop(unsigned char c, char quote) {
+constexpr bool IsValueStop(unsigned char c, char quote) {
   return c == static_cast<unsigned char>(quote) || c == '<' || c == '&' || c < 0x20 || c >= 0x80;
 }
 

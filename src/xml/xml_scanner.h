@@ -19,6 +19,15 @@
 // dispatch), runs of ordinary text and attribute values are crossed sixteen
 // bytes at a time (byte_search.h), and nothing is allocated once the few
 // buffers have grown to the document's needs.
+//
+// Most elements of a sheet are cells of one form, `<c r=".." s=".." t="..">`
+// with at most one `<v>` child of plain text. A handler that has
+//   void Cell(std::span<const Attribute> attributes, const std::string_view* value);
+// gets each such cell in one call once the scanner has read it whole (see
+// ScanCell), instead of its four or five events: fewer calls, no copy of the
+// value, no element stack. Anything else about a cell (another child, a
+// prefix, single quotes, a reference or a line end to replace, the input
+// ending inside it) takes the general path, which reads it event by event.
 #pragma once
 
 #include <algorithm>
@@ -40,6 +49,28 @@ namespace xml {
 // Attributes a tag may have before the scanner leaves it to expat (which
 // checks duplicates among any number).
 inline constexpr std::size_t kScannerMaxAttributes = 64;
+
+// The events a cell read whole stands for, one by one, as the general path
+// delivers them: the start of "c" with `attributes`, then, when `value` is
+// not null, the start of "v", its text (when not empty) and its end, then
+// the end of "c"; nothing more once the handler has stopped. For a handler
+// that takes cells whole only in some of its states.
+template <class H>
+void DeliverCellEvents(H& handler, std::span<const Attribute> attributes, const std::string_view* value) {
+  constexpr Name kCell{{}, "c"};
+  constexpr Name kValue{{}, "v"};
+  handler.StartElement(kCell, attributes);
+  if (handler.stopped()) return;
+  if (value != nullptr) {
+    handler.StartElement(kValue, {});
+    if (handler.stopped()) return;
+    if (!value->empty()) handler.Text(*value);
+    if (handler.stopped()) return;
+    handler.EndElement(kValue);
+    if (handler.stopped()) return;
+  }
+  handler.EndElement(kCell);
+}
 
 enum class ScanStatus {
   kNeedMore,  // the piece ended inside a token: call again with more input
@@ -294,7 +325,78 @@ class Scanner {
     if (p[1] == '/') return EndTag(p, end);
     if (p[1] == '!') return Comment(p, end);
     if (p[1] == '?') return Declaration(p, end);
+    if constexpr (kTakesCells) {
+      if (p[1] == 'c' && ScanCell(p, end)) return Step::kOk;
+    }
     return StartTag(p, end);
+  }
+
+  static constexpr bool kTakesCells =
+      requires(H& handler, std::span<const Attribute> attributes, const std::string_view* value) {
+        handler.Cell(attributes, value);
+      };
+
+  // Bytes that end a plain attribute value in double quotes: the quote, '<',
+  // '&', every byte below 0x20 and every byte from 0x80 on (IsValueStop).
+  static constexpr std::array<bool, 256> kQuotedValueStops = [] {
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 256; ++c) stops[static_cast<std::size_t>(c)] = IsValueStop(static_cast<unsigned char>(c), '"');
+    return stops;
+  }();
+
+  // A cell in its common form at `p` (on "<c"), read whole and handed to the
+  // handler's Cell: attributes r, s and t (each at most once, in any order,
+  // after one space, in double quotes, with plain values), then "/>", or
+  // ">" followed by "</c>" or by "<v>", plain text (no reference, line end,
+  // ']' or byte beyond ASCII) and "</v></c>". False, with nothing consumed
+  // or delivered, for anything else: the general path reads it then. Every
+  // cell it takes is one the general path takes with the same events.
+  bool ScanCell(const char*& p, const char* end) {
+    if (open_names_.empty()) return false;  // a cell is never the root
+    const char* q = p + 2;
+    std::size_t count = 0;
+    unsigned seen = 0;
+    for (;;) {
+      if (q == end) return false;
+      if (*q != ' ') break;
+      if (end - q < 5) return false;
+      const char name = q[1];
+      const unsigned bit = name == 'r' ? 1u : name == 's' ? 2u : name == 't' ? 4u : 0u;
+      if (bit == 0 || (seen & bit) != 0 || q[2] != '=' || q[3] != '"') return false;
+      seen |= bit;
+      const char* value = q + 4;
+      const char* r = value;
+      while (r != end && !kQuotedValueStops[static_cast<unsigned char>(*r)]) ++r;
+      if (r == end || *r != '"') return false;
+      attributes_[count++] =
+          Attribute{Name{{}, std::string_view(q + 1, 1)}, std::string_view(value, static_cast<std::size_t>(r - value))};
+      q = r + 1;
+    }
+    std::string_view text;
+    const std::string_view* value = nullptr;
+    if (*q == '/') {
+      if (end - q < 2 || q[1] != '>') return false;
+      q += 2;
+    } else if (*q == '>') {
+      ++q;
+      if (end - q < 4) return false;
+      if (q[0] == '<' && q[1] == '/' && q[2] == 'c' && q[3] == '>') {
+        q += 4;
+      } else {
+        if (q[0] != '<' || q[1] != 'v' || q[2] != '>') return false;
+        const char* start = q + 3;
+        const char* stop = Search::TextStop(start, end);
+        if (end - stop < 8 || std::memcmp(stop, "</v></c>", 8) != 0) return false;
+        text = std::string_view(start, static_cast<std::size_t>(stop - start));
+        value = &text;
+        q = stop + 8;
+      }
+    } else {
+      return false;  // a longer name, white space before the end, ...
+    }
+    p = q;
+    handler_.Cell(std::span<const Attribute>(attributes_.data(), count), value);
+    return true;
   }
 
   Step EndTag(const char*& p, const char* end) {
