@@ -22,16 +22,18 @@
 //
 // Most elements of a sheet are cells of one form, `<c r=".." s=".." t="..">`
 // with at most one `<v>` child of plain text. A handler that has
-//   void Cell(std::span<const Attribute> attributes, const std::string_view* value);
+//   void Cell(const CellElement& cell);
 // gets each such cell in one call once the scanner has read it whole (see
-// ScanCell), instead of its four or five events: fewer calls, no copy of the
-// value, no element stack. Anything else about a cell (another child, a
-// prefix, single quotes, a reference or a line end to replace, the input
-// ending inside it) takes the general path, which reads it event by event.
+// ScanCell), instead of its four or five events: fewer calls, the attributes
+// by name, no copy of the value, no element stack. Anything else about a
+// cell (another child, a prefix, single quotes, a reference or a line end to
+// replace, the input ending inside it) takes the general path, which reads
+// it event by event.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,21 +52,44 @@ namespace xml {
 // checks duplicates among any number).
 inline constexpr std::size_t kScannerMaxAttributes = 64;
 
+// A "c" element read whole (see Scanner::ScanCell). Views of the input,
+// valid for the handler's call.
+struct CellElement {
+  // The values of the attributes r, s and t, in that order; empty when absent.
+  std::array<std::string_view, 3> values;
+  // The attributes present, as indexes into `values`, in document order.
+  std::array<uint8_t, 3> order{};
+  uint8_t count = 0;
+  // The text of the "v" child, when there is one (empty when it is empty).
+  bool has_value = false;
+  std::string_view value;
+
+  static constexpr char kNames[3] = {'r', 's', 't'};
+  std::string_view reference() const { return values[0]; }
+  std::string_view style() const { return values[1]; }
+  std::string_view type() const { return values[2]; }
+};
+
 // The events a cell read whole stands for, one by one, as the general path
-// delivers them: the start of "c" with `attributes`, then, when `value` is
-// not null, the start of "v", its text (when not empty) and its end, then
+// delivers them: the start of "c" with its attributes, then, when it has a
+// "v" child, the start of "v", its text (when not empty) and its end, then
 // the end of "c"; nothing more once the handler has stopped. For a handler
 // that takes cells whole only in some of its states.
 template <class H>
-void DeliverCellEvents(H& handler, std::span<const Attribute> attributes, const std::string_view* value) {
+void DeliverCellEvents(H& handler, const CellElement& cell) {
+  static constexpr std::string_view kNames[3] = {"r", "s", "t"};
   constexpr Name kCell{{}, "c"};
   constexpr Name kValue{{}, "v"};
-  handler.StartElement(kCell, attributes);
+  std::array<Attribute, 3> attributes;
+  for (std::size_t i = 0; i < cell.count; ++i) {
+    attributes[i] = Attribute{Name{{}, kNames[cell.order[i]]}, cell.values[cell.order[i]]};
+  }
+  handler.StartElement(kCell, std::span<const Attribute>(attributes.data(), cell.count));
   if (handler.stopped()) return;
-  if (value != nullptr) {
+  if (cell.has_value) {
     handler.StartElement(kValue, {});
     if (handler.stopped()) return;
-    if (!value->empty()) handler.Text(*value);
+    if (!cell.value.empty()) handler.Text(cell.value);
     if (handler.stopped()) return;
     handler.EndElement(kValue);
     if (handler.stopped()) return;
@@ -331,71 +356,98 @@ class Scanner {
     return StartTag(p, end);
   }
 
-  static constexpr bool kTakesCells =
-      requires(H& handler, std::span<const Attribute> attributes, const std::string_view* value) {
-        handler.Cell(attributes, value);
-      };
+  static constexpr bool kTakesCells = requires(H& handler, const CellElement& cell) { handler.Cell(cell); };
 
-  // Bytes that end a plain attribute value in double quotes: the quote, '<',
-  // '&', every byte below 0x20 and every byte from 0x80 on (IsValueStop).
-  static constexpr std::array<bool, 256> kQuotedValueStops = [] {
-    std::array<bool, 256> stops{};
-    for (int c = 0; c < 256; ++c) stops[static_cast<std::size_t>(c)] = IsValueStop(static_cast<unsigned char>(c), '"');
-    return stops;
-  }();
+  static uint32_t Word(const char* p) {
+    uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+  static constexpr uint32_t Word(char a, char b, char c, char d) {
+    // The bytes in memory order, as Word reads them on a little-endian machine.
+    return std::endian::native == std::endian::little
+               ? uint32_t{static_cast<unsigned char>(a)} | uint32_t{static_cast<unsigned char>(b)} << 8 |
+                     uint32_t{static_cast<unsigned char>(c)} << 16 | uint32_t{static_cast<unsigned char>(d)} << 24
+               : uint32_t{static_cast<unsigned char>(d)} | uint32_t{static_cast<unsigned char>(c)} << 8 |
+                     uint32_t{static_cast<unsigned char>(b)} << 16 | uint32_t{static_cast<unsigned char>(a)} << 24;
+  }
+
+  static unsigned LowestBit(uint32_t mask) { return static_cast<unsigned>(std::countr_zero(mask)); }
 
   // A cell in its common form at `p` (on "<c"), read whole and handed to the
   // handler's Cell: attributes r, s and t (each at most once, in any order,
-  // after one space, in double quotes, with plain values), then "/>", or
-  // ">" followed by "</c>" or by "<v>", plain text (no reference, line end,
-  // ']' or byte beyond ASCII) and "</v></c>". False, with nothing consumed
-  // or delivered, for anything else: the general path reads it then. Every
-  // cell it takes is one the general path takes with the same events.
+  // after one space, in double quotes, with plain values without '>'), the
+  // tag within 32 bytes of the name, then "/>", or ">" followed by "</c>" or
+  // by "<v>", plain text (no reference, line end, ']' or byte beyond ASCII)
+  // and "</v></c>". False, with nothing consumed or delivered, for anything
+  // else: the general path reads it then. Every cell it takes is one the
+  // general path takes with the same events.
+  //
+  // The tag is looked at through masks of its bytes (byte_search.h): its end
+  // is the first '>' or byte no value may hold, and each value ends at the
+  // next quote, which must come before that end. So every byte up to the
+  // end is checked once, by the masks or by the compare of ` n="`.
   bool ScanCell(const char*& p, const char* end) {
     if (open_names_.empty()) return false;  // a cell is never the root
-    const char* q = p + 2;
-    std::size_t count = 0;
+    const char* const tag = p + 2;
+    // Room for the masks, and for the compares after the tag's end.
+    if (static_cast<std::size_t>(end - tag) < kTagMaskBytes + 8) return false;
+    const TagMasks masks = Search::Tag(tag);
+    const uint32_t ends = masks.closes | masks.stops;
+    if (ends == 0) return false;
+    const unsigned close = LowestBit(ends);
+    if (tag[close] != '>') return false;
+    CellElement& cell = cell_;
+    cell.values = {};
+    cell.count = 0;
     unsigned seen = 0;
-    for (;;) {
-      if (q == end) return false;
-      if (*q != ' ') break;
-      if (end - q < 5) return false;
-      const char name = q[1];
-      const unsigned bit = name == 'r' ? 1u : name == 's' ? 2u : name == 't' ? 4u : 0u;
-      if (bit == 0 || (seen & bit) != 0 || q[2] != '=' || q[3] != '"') return false;
-      seen |= bit;
-      const char* value = q + 4;
-      const char* r = value;
-      while (r != end && !kQuotedValueStops[static_cast<unsigned char>(*r)]) ++r;
-      if (r == end || *r != '"') return false;
-      attributes_[count++] =
-          Attribute{Name{{}, std::string_view(q + 1, 1)}, std::string_view(value, static_cast<std::size_t>(r - value))};
-      q = r + 1;
+    unsigned at = 0;
+    // Each attribute: ` n="`, the value, the quote.
+    constexpr uint32_t kAttributeMask = Word('\xFF', '\0', '\xFF', '\xFF');
+    constexpr uint32_t kAttribute = Word(' ', '\0', '=', '"');
+    while (tag[at] == ' ') {
+      if ((Word(tag + at) & kAttributeMask) != kAttribute) return false;
+      const char name = tag[at + 1];
+      const unsigned index = name == 'r' ? 0u : name == 's' ? 1u : name == 't' ? 2u : 3u;
+      if (index == 3 || (seen & (1u << index)) != 0) return false;
+      seen |= 1u << index;
+      const unsigned value = at + 4;
+      // Quotes at or after the value (none beyond the tag's end can close it).
+      const uint32_t quotes = value < close ? masks.quotes >> value : 0;
+      if (quotes == 0) return false;
+      const unsigned quote = value + LowestBit(quotes);
+      if (quote >= close) return false;
+      cell.values[index] = std::string_view(tag + value, quote - value);
+      cell.order[cell.count++] = static_cast<uint8_t>(index);
+      at = quote + 1;
     }
-    std::string_view text;
-    const std::string_view* value = nullptr;
-    if (*q == '/') {
-      if (end - q < 2 || q[1] != '>') return false;
-      q += 2;
-    } else if (*q == '>') {
-      ++q;
-      if (end - q < 4) return false;
-      if (q[0] == '<' && q[1] == '/' && q[2] == 'c' && q[3] == '>') {
+    const char* q;
+    if (at == close) {
+      q = tag + close + 1;
+      if (Word(q) == Word('<', '/', 'c', '>')) {
+        cell.has_value = false;
+        cell.value = {};
         q += 4;
       } else {
-        if (q[0] != '<' || q[1] != 'v' || q[2] != '>') return false;
+        if ((Word(q) & Word('\xFF', '\xFF', '\xFF', '\0')) != Word('<', 'v', '>', '\0')) return false;
         const char* start = q + 3;
         const char* stop = Search::TextStop(start, end);
-        if (end - stop < 8 || std::memcmp(stop, "</v></c>", 8) != 0) return false;
-        text = std::string_view(start, static_cast<std::size_t>(stop - start));
-        value = &text;
+        if (end - stop < 8 || Word(stop) != Word('<', '/', 'v', '>') || Word(stop + 4) != Word('<', '/', 'c', '>')) {
+          return false;
+        }
+        cell.has_value = true;
+        cell.value = std::string_view(start, static_cast<std::size_t>(stop - start));
         q = stop + 8;
       }
+    } else if (at + 1 == close && tag[at] == '/') {
+      cell.has_value = false;
+      cell.value = {};
+      q = tag + close + 1;
     } else {
-      return false;  // a longer name, white space before the end, ...
+      return false;  // a longer name, a space that starts no attribute, ...
     }
     p = q;
-    handler_.Cell(std::span<const Attribute>(attributes_.data(), count), value);
+    handler_.Cell(cell);
     return true;
   }
 
@@ -668,6 +720,7 @@ class Scanner {
   std::array<std::size_t, kScannerMaxAttributes> prefixes_{};
   std::string value_copies_[kScannerMaxAttributes];
   std::string scratch_;
+  CellElement cell_;
 };
 
 }  // namespace xml
