@@ -374,6 +374,16 @@ class Scanner {
 
   static unsigned LowestBit(uint32_t mask) { return static_cast<unsigned>(std::countr_zero(mask)); }
 
+  // The attribute names a cell read whole may have, r, s and t, as one bit
+  // each; 0 for every other byte.
+  static constexpr std::array<uint8_t, 256> kCellAttributeBits = [] {
+    std::array<uint8_t, 256> bits{};
+    bits['r'] = 1;
+    bits['s'] = 2;
+    bits['t'] = 4;
+    return bits;
+  }();
+
   // A cell in its common form at `p` (on "<c"), read whole and handed to the
   // handler's Cell: attributes r, s and t (each at most once, in any order,
   // after one space, in double quotes, with plain values without '>'), the
@@ -399,7 +409,8 @@ class Scanner {
     if (tag[close] != '>') return false;
     CellElement& cell = cell_;
     cell.values = {};
-    cell.count = 0;
+    std::array<uint8_t, 3> order{};
+    unsigned count = 0;
     unsigned seen = 0;
     unsigned at = 0;
     // Each attribute: ` n="`, the value, the quote.
@@ -407,20 +418,22 @@ class Scanner {
     constexpr uint32_t kAttribute = Word(' ', '\0', '=', '"');
     while (tag[at] == ' ') {
       if ((Word(tag + at) & kAttributeMask) != kAttribute) return false;
-      const char name = tag[at + 1];
-      const unsigned index = name == 'r' ? 0u : name == 's' ? 1u : name == 't' ? 2u : 3u;
-      if (index == 3 || (seen & (1u << index)) != 0) return false;
-      seen |= 1u << index;
+      const unsigned bit = kCellAttributeBits[static_cast<unsigned char>(tag[at + 1])];
+      if ((bit & ~seen) == 0) return false;  // another name, or one seen before
+      seen |= bit;
       const unsigned value = at + 4;
       // Quotes at or after the value (none beyond the tag's end can close it).
       const uint32_t quotes = value < close ? masks.quotes >> value : 0;
       if (quotes == 0) return false;
       const unsigned quote = value + LowestBit(quotes);
       if (quote >= close) return false;
+      const unsigned index = bit >> 1;  // 1, 2, 4 for r, s, t: 0, 1, 2
       cell.values[index] = std::string_view(tag + value, quote - value);
-      cell.order[cell.count++] = static_cast<uint8_t>(index);
+      order[count++] = static_cast<uint8_t>(index);
       at = quote + 1;
     }
+    cell.order = order;
+    cell.count = static_cast<uint8_t>(count);
     const char* q;
     if (at == close) {
       q = tag + close + 1;
