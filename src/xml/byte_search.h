@@ -3,12 +3,13 @@
 //
 // The scanner spends most of its time walking over ordinary characters: the
 // text of cells and the values of attributes. These searches find the first
-// byte of a run that is not ordinary. There are two implementations with the
+// byte of a run that is not ordinary; Tag gives masks of the bytes that matter
+// in a cell's start tag, 32 at once. There are two implementations with the
 // same results: one with SSE2 compares through the compiler's intrinsics
 // (SSE2 is part of every x86-64 processor, so it is chosen when the compiler
 // targets one), and a portable one that looks at one byte at a time, used on
-// every other target and tested against the first. Neither reads outside
-// [p, end).
+// every other target and tested against the first. The searches never read
+// outside [p, end); Tag reads exactly its 32 bytes.
 #pragma once
 
 #include <array>

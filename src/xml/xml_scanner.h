@@ -64,7 +64,6 @@ struct CellElement {
   bool has_value = false;
   std::string_view value;
 
-  static constexpr char kNames[3] = {'r', 's', 't'};
   std::string_view reference() const { return values[0]; }
   std::string_view style() const { return values[1]; }
   std::string_view type() const { return values[2]; }
@@ -364,7 +363,7 @@ class Scanner {
     return word;
   }
   static constexpr uint32_t Word(char a, char b, char c, char d) {
-    // The bytes in memory order, as Word reads them on a little-endian machine.
+    // What Word reads from these four bytes in memory, in either byte order.
     return std::endian::native == std::endian::little
                ? uint32_t{static_cast<unsigned char>(a)} | uint32_t{static_cast<unsigned char>(b)} << 8 |
                      uint32_t{static_cast<unsigned char>(c)} << 16 | uint32_t{static_cast<unsigned char>(d)} << 24
@@ -389,9 +388,10 @@ class Scanner {
   // after one space, in double quotes, with plain values without '>'), the
   // tag within 32 bytes of the name, then "/>", or ">" followed by "</c>" or
   // by "<v>", plain text (no reference, line end, ']' or byte beyond ASCII)
-  // and "</v></c>". False, with nothing consumed or delivered, for anything
-  // else: the general path reads it then. Every cell it takes is one the
-  // general path takes with the same events.
+  // and "</v></c>", with at least 40 bytes of input from the tag on. False,
+  // with nothing consumed or delivered, for anything else: the general path
+  // reads it then. Every cell it takes is one the general path takes, with
+  // the same events (DeliverCellEvents).
   //
   // The tag is looked at through masks of its bytes (byte_search.h): its end
   // is the first '>' or byte no value may hold, and each value ends at the
