@@ -2,10 +2,11 @@
 //
 // Input: a piece-size byte (the document reaches the scanner in pieces of 1
 // to 128 bytes, or whole when the top bit is set), a stop byte (the handler
-// stops at that element start, 0 for never), then the document. Whenever the
-// scanner does not give up, expat must accept the document too and deliver
-// the same events (adjacent texts joined) up to the same point: anything
-// else traps.
+// stops at that element start, 0 for never), then the document. The scanner
+// reads it twice, once taking cells whole; both readings must end alike, and
+// whenever they do not give up, expat must accept the document too and
+// deliver the same events (adjacent texts joined) up to the same point:
+// anything else traps.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -61,6 +62,35 @@ class Recorder : public xml::Handler {
   std::string text_;
 };
 
+// The same, taking the cells the scanner reads whole in one call, which it
+// hands on as the events they stand for.
+class CellRecorder : public Recorder {
+ public:
+  using Recorder::Recorder;
+  void Cell(const xml::CellElement& cell) { xml::DeliverCellEvents(*this, cell); }
+};
+
+// Fed the way the sheet reader feeds it: what a call leaves unconsumed stays
+// at the front and the next piece goes in behind it.
+template <class R>
+xml::ScanStatus ScanInPieces(std::string_view document, bool whole, std::size_t piece, R& recorder) {
+  xml::Scanner<R> scanner(recorder);
+  std::string buffer;
+  std::size_t offset = 0;
+  for (;;) {
+    const std::size_t take = whole ? document.size() - offset : std::min(piece, document.size() - offset);
+    buffer.append(document.substr(offset, take));
+    offset += take;
+    const bool last = offset == document.size();
+    std::size_t consumed = 0;
+    const xml::ScanStatus status = scanner.Scan(buffer, last, consumed);
+    if (status != xml::ScanStatus::kNeedMore) return status;
+    if (last) __builtin_trap();  // the whole document is in: more can never come
+    if (consumed > buffer.size()) __builtin_trap();
+    buffer.erase(0, consumed);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -70,31 +100,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::size_t stop_at = data[1];
   const std::string_view document(reinterpret_cast<const char*>(data + 2), size - 2);
 
-  // Fed the way the sheet reader feeds it: what a call leaves unconsumed
-  // stays at the front and the next piece goes in behind it.
+  // Event by event, and with the cells of the common form taken whole: the
+  // same outcome either way.
   Recorder scanned(stop_at);
-  xml::Scanner<Recorder> scanner(scanned);
-  std::string buffer;
-  std::size_t offset = 0;
-  xml::ScanStatus status;
-  for (;;) {
-    const std::size_t take = whole ? document.size() - offset : std::min(piece, document.size() - offset);
-    buffer.append(document.substr(offset, take));
-    offset += take;
-    const bool last = offset == document.size();
-    std::size_t consumed = 0;
-    status = scanner.Scan(buffer, last, consumed);
-    if (status != xml::ScanStatus::kNeedMore) break;
-    if (last) __builtin_trap();  // the whole document is in: more can never come
-    if (consumed > buffer.size()) __builtin_trap();
-    buffer.erase(0, consumed);
-  }
+  const xml::ScanStatus status = ScanInPieces(document, whole, piece, scanned);
+  CellRecorder scanned_cells(stop_at);
+  if (ScanInPieces(document, whole, piece, scanned_cells) != status) __builtin_trap();
   if (status == xml::ScanStatus::kGiveUp) return 0;
 
   Recorder parsed(stop_at);
   Result<void> reference = xml::Parse(document, parsed, xml::NameMode::kLocalNamesOnly);
   if (!reference) __builtin_trap();  // the scanner accepted what expat refuses
   if (scanned.Log() != parsed.Log()) __builtin_trap();
+  if (scanned_cells.Log() != parsed.Log()) __builtin_trap();
   if ((status == xml::ScanStatus::kStopped) != parsed.stopped()) __builtin_trap();
   return 0;
 }

@@ -50,7 +50,15 @@ void ReadAhead::Produce() {
   for (uint64_t index = 0;; ++index) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      released_changed_.wait(lock, [&] { return stop_ || index - released_ < slots_.size(); });
+      if (!stop_ && index - released_ >= slots_.size()) {
+        // The ring is full: sleep until half of it is free again, so that
+        // one wake-up (a system call on the caller's side) serves several
+        // pieces instead of one.
+        resume_at_ = index + (slots_.size() + 1) / 2 - slots_.size();
+        sleeping_ = true;
+        released_changed_.wait(lock, [&] { return stop_ || released_ >= resume_at_; });
+        sleeping_ = false;
+      }
       if (stop_) return;
     }
     Slot& slot = slots_[index % slots_.size()];
@@ -78,11 +86,13 @@ ReadAhead::Slot& ReadAhead::Await(uint64_t index) {
 
 void ReadAhead::Release(uint64_t index) {
   if (!thread_.joinable()) return;
+  bool wake;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     released_ = index;
+    wake = sleeping_ && released_ >= resume_at_;
   }
-  released_changed_.notify_one();
+  if (wake) released_changed_.notify_one();
 }
 
 Result<ReadAhead::Piece> ReadAhead::Next(std::string_view keep) {

@@ -1,10 +1,12 @@
 // POSIX implementation of the platform layer.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,6 +18,24 @@ namespace {
 
 Error FileError(const char* operation, const std::string& path, int error_number) {
   return Error{std::string(operation) + " " + path + ": " + ReasonText(static_cast<uint32_t>(error_number))};
+}
+
+// Asks the system to back a large buffer about to be filled with huge pages
+// where it offers them: filled page by page, a buffer of tens of megabytes
+// costs one page fault per 4 KiB, and those faults take several times longer
+// than copying the bytes. Only the whole huge pages inside the buffer are
+// concerned. A hint: when the system declines, nothing changes.
+void AdviseLargePages(char* buffer, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHugePage = uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<uintptr_t>(buffer);
+  const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t last = (begin + size) & ~(kHugePage - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)buffer;
+  (void)size;
+#endif
 }
 
 }  // namespace
@@ -57,14 +77,23 @@ Result<std::string> ReadWholeFile(const std::string& path) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return FileError("open", path, errno);
 
+  // The bytes the file's size announces are read straight into the string;
+  // anything beyond them (a file that grew, or one whose size is not known)
+  // comes in chunks and is appended.
   std::string data;
   struct stat info;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     data.reserve(static_cast<std::size_t>(info.st_size));
+    AdviseLargePages(data.data(), data.capacity());
+    data.resize(static_cast<std::size_t>(info.st_size));
   }
+  std::size_t filled = 0;
   char chunk[1 << 16];
   for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    const bool direct = filled < data.size();
+    char* into = direct ? data.data() + filled : chunk;
+    const std::size_t room = direct ? data.size() - filled : sizeof chunk;
+    ssize_t n = ::read(fd, into, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       int error_number = errno;
@@ -72,9 +101,11 @@ Result<std::string> ReadWholeFile(const std::string& path) {
       return FileError("read", path, error_number);
     }
     if (n == 0) break;
-    data.append(chunk, static_cast<std::size_t>(n));
+    if (!direct) data.append(chunk, static_cast<std::size_t>(n));
+    filled += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  data.resize(filled);
   return data;
 }
 

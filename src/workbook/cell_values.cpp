@@ -14,6 +14,17 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 // A shared-string index: white space around it removed, a text that is no
 // decimal integer counting as 0. Gives -1 for values beyond any table.
 int64_t SharedStringIndex(std::string_view value) {
+  // Nearly every index is a few digits and nothing else.
+  if (value.size() <= 9) {
+    int64_t index = 0;
+    bool digits = !value.empty();
+    for (char c : value) {
+      const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+      digits = digits && digit <= 9;
+      index = index * 10 + digit;
+    }
+    if (digits) return index;
+  }
   while (!value.empty() && IsSpace(value.front())) value.remove_prefix(1);
   while (!value.empty() && IsSpace(value.back())) value.remove_suffix(1);
   std::size_t i = 0;

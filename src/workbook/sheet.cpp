@@ -96,55 +96,78 @@ int64_t ParseRowNumber(std::string_view text) {
   return number;
 }
 
-// The digits of the last row number a reference was found good with: the
-// cells of a row all repeat them, and need not be read again.
-struct GoodRowDigits {
-  std::array<char, 16> digits{};
-  std::size_t size = 0;
+// Up to 16 bytes of a text as two words, from loads that overlap when the
+// text is shorter than they are: two texts of the same length are equal
+// exactly when their words are. Every byte of the text is read, none beyond.
+struct TextWords {
+  uint64_t first = 0;
+  uint64_t last = 0;
 
-  bool Holds(std::string_view text) const {
-    if (text.size() != size || size == 0) return false;
-    for (std::size_t i = 0; i < size; ++i) {
-      if (text[i] != digits[i]) return false;
-    }
-    return true;
+  static uint64_t Load(const char* p, std::size_t size) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, size);
+    return word;
   }
+  static TextWords Of(std::string_view text) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8) return {Load(p, 8), Load(p + n - 8, 8)};
+    if (n >= 4) return {Load(p, 4), Load(p + n - 4, 4)};
+    if (n == 0) return {};
+    return {static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+                static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+                static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16,
+            0};
+  }
+  bool operator==(const TextWords&) const = default;
+};
+
+// The row digits of the last reference found good: the cells of a row all
+// repeat them, and need not be read again. Compared as words, in a few steps
+// whatever their length.
+struct GoodRowDigits {
+  std::size_t size = 0;
+  TextWords words;
+
+  bool Holds(std::string_view text) const { return text.size() == size && size != 0 && TextWords::Of(text) == words; }
   void Keep(std::string_view text) {
-    if (text.size() > digits.size()) return;
-    for (std::size_t i = 0; i < text.size(); ++i) digits[i] = text[i];
+    if (text.size() > 16) return;
     size = text.size();
+    words = TextWords::Of(text);
   }
 };
 
 // The column of a cell reference (letters, optional dollar signs, then a row
-// number from 1 to the last row); 0 when the reference cannot be read.
+// number from 1 to the last row); 0 when the reference cannot be read. Every
+// cell has one: each letter is looked at once, with one compare for either
+// case, and the row digits are read only when they are not those of the
+// reference before.
 uint32_t ParseReferenceColumn(std::string_view reference, GoodRowDigits& good) {
-  std::size_t i = 0;
-  if (i < reference.size() && reference[i] == '$') ++i;
+  const char* p = reference.data();
+  const char* const end = p + reference.size();
+  if (p != end && *p == '$') ++p;
+  const char* const letters = p;
   uint32_t column = 0;
-  std::size_t letters = 0;
-  for (; i < reference.size(); ++i, ++letters) {
-    char c = reference[i];
-    int letter;
-    if (c >= 'A' && c <= 'Z') letter = c - 'A' + 1;
-    else if (c >= 'a' && c <= 'z') letter = c - 'a' + 1;
-    else break;
-    column = column * 26 + static_cast<uint32_t>(letter);
+  for (; p != end; ++p) {
+    // Setting bit 5 turns upper-case letters into lower-case ones and moves
+    // no other byte into the letters.
+    const unsigned letter = static_cast<unsigned char>(*p | 0x20) - unsigned{'a'};
+    if (letter >= 26) break;
+    column = column * 26 + letter + 1;
     if (column > kMaxColumns) return 0;
   }
-  if (letters == 0) return 0;
-  if (i < reference.size() && reference[i] == '$') ++i;
-  const std::string_view digit_text = reference.substr(i);
+  if (p == letters) return 0;
+  if (p != end && *p == '$') ++p;
+  const std::string_view digit_text(p, static_cast<std::size_t>(end - p));
   if (good.Holds(digit_text)) return column;
   uint32_t row = 0;
-  std::size_t digits = 0;
-  for (; i < reference.size(); ++i, ++digits) {
-    char c = reference[i];
-    if (c < '0' || c > '9') return 0;
-    row = row * 10 + static_cast<uint32_t>(c - '0');
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) return 0;
+    row = row * 10 + digit;
     if (row > kMaxRows) return 0;
   }
-  if (digits == 0 || row == 0) return 0;
+  if (digit_text.empty() || row == 0) return 0;
   good.Keep(digit_text);
   return column;
 }
@@ -187,7 +210,34 @@ class SheetReader final : public xml::Handler {
       StartRow(attributes);
     } else if (EqualsLiteral(name.local, "c") && in_row_) {
       StartCell(attributes);
+      if (!type_.empty()) KeepType(type_);
+      value_.clear();
     }
+  }
+
+  // A cell the scanner has read whole: what its events would do (StartCell,
+  // then EndCell), with the type and the value left where they are, as views
+  // of the input that stay valid for the call.
+  void Cell(const xml::CellElement& element) {
+    if (in_cell_ || !in_row_) {
+      xml::DeliverCellEvents(*this, element);
+      return;
+    }
+    ++column_;
+    if (const std::string_view reference = element.reference(); !reference.empty()) {
+      const uint32_t column = ParseReferenceColumn(reference, good_row_digits_);
+      if (column == 0) {
+        Fail(InvalidCellReference(reference, sheet_name_));
+        return;
+      }
+      column_ = column;
+    }
+    cell_.type = element.type();
+    cell_.style = ParseStyleIndex(element.style());
+    cell_.value = element.value;
+    cell_.has_inline_string = false;
+    has_formula_ = false;
+    KeepCell();
   }
 
   void EndElement(const xml::Name& name) override {
@@ -262,11 +312,12 @@ class SheetReader final : public xml::Handler {
     in_row_ = true;
   }
 
+  // Reads the attributes of a "c" element; `type_` is left a view of its
+  // attribute.
   void StartCell(std::span<const xml::Attribute> attributes) {
     ++column_;
     cell_ = RawCell{};
     type_ = {};
-    value_.clear();
     // The inline-string collector starts afresh at each "is" element; only
     // such a cell reads it.
     has_formula_ = false;
@@ -283,7 +334,7 @@ class SheetReader final : public xml::Handler {
       } else if (name == 's') {
         cell_.style = ParseStyleIndex(a.value);
       } else if (name == 't') {
-        KeepType(a.value);
+        type_ = a.value;
       }
     }
     in_cell_ = true;
@@ -335,6 +386,11 @@ class SheetReader final : public xml::Handler {
     cell_.type = type_;
     cell_.value = value_;
     cell_.inline_text = item_.text();
+    KeepCell();
+  }
+
+  // Adds the cell in `cell_` to the entry, when it has a text or a formula.
+  void KeepCell() {
     CellTextResult text = CellText(cell_, context_, scratch_);
     if (text.text.empty() && !has_formula_) return;
     uint32_t position;

@@ -3,15 +3,17 @@
 //
 // The scanner spends most of its time walking over ordinary characters: the
 // text of cells and the values of attributes. These searches find the first
-// byte of a run that is not ordinary. There are two implementations with the
+// byte of a run that is not ordinary; Tag gives masks of the bytes that matter
+// in a cell's start tag, 32 at once. There are two implementations with the
 // same results: one with SSE2 compares through the compiler's intrinsics
 // (SSE2 is part of every x86-64 processor, so it is chosen when the compiler
 // targets one), and a portable one that looks at one byte at a time, used on
-// every other target and tested against the first. Neither reads outside
-// [p, end).
+// every other target and tested against the first. The searches never read
+// outside [p, end); Tag reads exactly its 32 bytes.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -39,7 +41,31 @@ inline bool IsValueStop(unsigned char c, char quote) {
   return c == static_cast<unsigned char>(quote) || c == '<' || c == '&' || c < 0x20 || c >= 0x80;
 }
 
+// What a short start tag is read with: for each of 32 bytes (bit i for the
+// byte at i), whether it is a double quote, whether it is '>', and whether
+// it may not stand in a plain attribute value ('<', '&', every byte below
+// 0x20 and every byte from 0x80 on).
+struct TagMasks {
+  uint32_t quotes = 0;
+  uint32_t closes = 0;
+  uint32_t stops = 0;
+};
+inline constexpr std::size_t kTagMaskBytes = 32;
+
 struct PortableSearch {
+  // The masks of the 32 bytes from `p`, which must all be readable.
+  static TagMasks Tag(const char* p) {
+    TagMasks masks;
+    for (std::size_t i = 0; i < kTagMaskBytes; ++i) {
+      const auto c = static_cast<unsigned char>(p[i]);
+      const uint32_t bit = uint32_t{1} << i;
+      if (c == '"') masks.quotes |= bit;
+      if (c == '>') masks.closes |= bit;
+      if (c == '<' || c == '&' || c < 0x20 || c >= 0x80) masks.stops |= bit;
+    }
+    return masks;
+  }
+
   static const char* TextStop(const char* p, const char* end) {
     while (p != end && !kTextStops[static_cast<unsigned char>(*p)]) ++p;
     return p;
@@ -63,6 +89,25 @@ struct Sse2Search {
     }
     return bit;
 #endif
+  }
+
+  static TagMasks Tag(const char* p) {
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i close = _mm_set1_epi8('>');
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i space = _mm_set1_epi8(0x20);
+    TagMasks masks;
+    for (int half = 0; half < 2; ++half) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * half));
+      const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, amp)),
+                                         _mm_cmplt_epi8(bytes, space));
+      const int shift = 16 * half;
+      masks.quotes |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote))) << shift;
+      masks.closes |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, close))) << shift;
+      masks.stops |= static_cast<uint32_t>(_mm_movemask_epi8(stops)) << shift;
+    }
+    return masks;
   }
 
   static const char* TextStop(const char* p, const char* end) {
@@ -89,10 +134,8 @@ struct Sse2Search {
   }
 
   static const char* ValueStop(const char* p, const char* end, char quote) {
-    // Most values are a few bytes long: those are crossed one by one.
-    for (int i = 0; i < 8; ++i, ++p) {
-      if (p == end || IsValueStop(static_cast<unsigned char>(*p), quote)) return p;
-    }
+    // Most values are a few bytes long, and one wide compare finds their end
+    // in fewer steps than crossing them one by one would take.
     const __m128i quotes = _mm_set1_epi8(quote);
     const __m128i lt = _mm_set1_epi8('<');
     const __m128i amp = _mm_set1_epi8('&');

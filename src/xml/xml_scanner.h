@@ -19,10 +19,21 @@
 // dispatch), runs of ordinary text and attribute values are crossed sixteen
 // bytes at a time (byte_search.h), and nothing is allocated once the few
 // buffers have grown to the document's needs.
+//
+// Most elements of a sheet are cells of one form, `<c r=".." s=".." t="..">`
+// with at most one `<v>` child of plain text. A handler that has
+//   void Cell(const CellElement& cell);
+// gets each such cell in one call once the scanner has read it whole (see
+// ScanCell), instead of its four or five events: fewer calls, the attributes
+// by name, no copy of the value, no element stack. Anything else about a
+// cell (another child, a prefix, single quotes, a reference or a line end to
+// replace, the input ending inside it) takes the general path, which reads
+// it event by event.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +51,50 @@ namespace xml {
 // Attributes a tag may have before the scanner leaves it to expat (which
 // checks duplicates among any number).
 inline constexpr std::size_t kScannerMaxAttributes = 64;
+
+// A "c" element read whole (see Scanner::ScanCell). Views of the input,
+// valid for the handler's call.
+struct CellElement {
+  // The values of the attributes r, s and t, in that order; empty when absent.
+  std::array<std::string_view, 3> values;
+  // The attributes present, as indexes into `values`, in document order.
+  std::array<uint8_t, 3> order{};
+  uint8_t count = 0;
+  // The text of the "v" child, when there is one (empty when it is empty).
+  bool has_value = false;
+  std::string_view value;
+
+  std::string_view reference() const { return values[0]; }
+  std::string_view style() const { return values[1]; }
+  std::string_view type() const { return values[2]; }
+};
+
+// The events a cell read whole stands for, one by one, as the general path
+// delivers them: the start of "c" with its attributes, then, when it has a
+// "v" child, the start of "v", its text (when not empty) and its end, then
+// the end of "c"; nothing more once the handler has stopped. For a handler
+// that takes cells whole only in some of its states.
+template <class H>
+void DeliverCellEvents(H& handler, const CellElement& cell) {
+  static constexpr std::string_view kNames[3] = {"r", "s", "t"};
+  constexpr Name kCell{{}, "c"};
+  constexpr Name kValue{{}, "v"};
+  std::array<Attribute, 3> attributes;
+  for (std::size_t i = 0; i < cell.count; ++i) {
+    attributes[i] = Attribute{Name{{}, kNames[cell.order[i]]}, cell.values[cell.order[i]]};
+  }
+  handler.StartElement(kCell, std::span<const Attribute>(attributes.data(), cell.count));
+  if (handler.stopped()) return;
+  if (cell.has_value) {
+    handler.StartElement(kValue, {});
+    if (handler.stopped()) return;
+    if (!cell.value.empty()) handler.Text(cell.value);
+    if (handler.stopped()) return;
+    handler.EndElement(kValue);
+    if (handler.stopped()) return;
+  }
+  handler.EndElement(kCell);
+}
 
 enum class ScanStatus {
   kNeedMore,  // the piece ended inside a token: call again with more input
@@ -294,7 +349,119 @@ class Scanner {
     if (p[1] == '/') return EndTag(p, end);
     if (p[1] == '!') return Comment(p, end);
     if (p[1] == '?') return Declaration(p, end);
+    if constexpr (kTakesCells) {
+      if (p[1] == 'c' && ScanCell(p, end)) return Step::kOk;
+    }
     return StartTag(p, end);
+  }
+
+  static constexpr bool kTakesCells = requires(H& handler, const CellElement& cell) { handler.Cell(cell); };
+
+  static uint32_t Word(const char* p) {
+    uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+  static constexpr uint32_t Word(char a, char b, char c, char d) {
+    // What Word reads from these four bytes in memory, in either byte order.
+    return std::endian::native == std::endian::little
+               ? uint32_t{static_cast<unsigned char>(a)} | uint32_t{static_cast<unsigned char>(b)} << 8 |
+                     uint32_t{static_cast<unsigned char>(c)} << 16 | uint32_t{static_cast<unsigned char>(d)} << 24
+               : uint32_t{static_cast<unsigned char>(d)} | uint32_t{static_cast<unsigned char>(c)} << 8 |
+                     uint32_t{static_cast<unsigned char>(b)} << 16 | uint32_t{static_cast<unsigned char>(a)} << 24;
+  }
+
+  static unsigned LowestBit(uint32_t mask) { return static_cast<unsigned>(std::countr_zero(mask)); }
+
+  // The attribute names a cell read whole may have, r, s and t, as one bit
+  // each; 0 for every other byte.
+  static constexpr std::array<uint8_t, 256> kCellAttributeBits = [] {
+    std::array<uint8_t, 256> bits{};
+    bits['r'] = 1;
+    bits['s'] = 2;
+    bits['t'] = 4;
+    return bits;
+  }();
+
+  // A cell in its common form at `p` (on "<c"), read whole and handed to the
+  // handler's Cell: attributes r, s and t (each at most once, in any order,
+  // after one space, in double quotes, with plain values without '>'), the
+  // tag within 32 bytes of the name, then "/>", or ">" followed by "</c>" or
+  // by "<v>", plain text (no reference, line end, ']' or byte beyond ASCII)
+  // and "</v></c>", with at least 40 bytes of input from the tag on. False,
+  // with nothing consumed or delivered, for anything else: the general path
+  // reads it then. Every cell it takes is one the general path takes, with
+  // the same events (DeliverCellEvents).
+  //
+  // The tag is looked at through masks of its bytes (byte_search.h): its end
+  // is the first '>' or byte no value may hold, and each value ends at the
+  // next quote, which must come before that end. So every byte up to the
+  // end is checked once, by the masks or by the compare of ` n="`.
+  bool ScanCell(const char*& p, const char* end) {
+    if (open_names_.empty()) return false;  // a cell is never the root
+    const char* const tag = p + 2;
+    // Room for the masks, and for the compares after the tag's end.
+    if (static_cast<std::size_t>(end - tag) < kTagMaskBytes + 8) return false;
+    const TagMasks masks = Search::Tag(tag);
+    const uint32_t ends = masks.closes | masks.stops;
+    if (ends == 0) return false;
+    const unsigned close = LowestBit(ends);
+    if (tag[close] != '>') return false;
+    CellElement& cell = cell_;
+    cell.values = {};
+    std::array<uint8_t, 3> order{};
+    unsigned count = 0;
+    unsigned seen = 0;
+    unsigned at = 0;
+    // Each attribute: ` n="`, the value, the quote.
+    constexpr uint32_t kAttributeMask = Word('\xFF', '\0', '\xFF', '\xFF');
+    constexpr uint32_t kAttribute = Word(' ', '\0', '=', '"');
+    while (tag[at] == ' ') {
+      if ((Word(tag + at) & kAttributeMask) != kAttribute) return false;
+      const unsigned bit = kCellAttributeBits[static_cast<unsigned char>(tag[at + 1])];
+      if ((bit & ~seen) == 0) return false;  // another name, or one seen before
+      seen |= bit;
+      const unsigned value = at + 4;
+      // Quotes at or after the value (none beyond the tag's end can close it).
+      const uint32_t quotes = value < close ? masks.quotes >> value : 0;
+      if (quotes == 0) return false;
+      const unsigned quote = value + LowestBit(quotes);
+      if (quote >= close) return false;
+      const unsigned index = bit >> 1;  // 1, 2, 4 for r, s, t: 0, 1, 2
+      cell.values[index] = std::string_view(tag + value, quote - value);
+      order[count++] = static_cast<uint8_t>(index);
+      at = quote + 1;
+    }
+    cell.order = order;
+    cell.count = static_cast<uint8_t>(count);
+    const char* q;
+    if (at == close) {
+      q = tag + close + 1;
+      if (Word(q) == Word('<', '/', 'c', '>')) {
+        cell.has_value = false;
+        cell.value = {};
+        q += 4;
+      } else {
+        if ((Word(q) & Word('\xFF', '\xFF', '\xFF', '\0')) != Word('<', 'v', '>', '\0')) return false;
+        const char* start = q + 3;
+        const char* stop = Search::TextStop(start, end);
+        if (end - stop < 8 || Word(stop) != Word('<', '/', 'v', '>') || Word(stop + 4) != Word('<', '/', 'c', '>')) {
+          return false;
+        }
+        cell.has_value = true;
+        cell.value = std::string_view(start, static_cast<std::size_t>(stop - start));
+        q = stop + 8;
+      }
+    } else if (at + 1 == close && tag[at] == '/') {
+      cell.has_value = false;
+      cell.value = {};
+      q = tag + close + 1;
+    } else {
+      return false;  // a longer name, a space that starts no attribute, ...
+    }
+    p = q;
+    handler_.Cell(cell);
+    return true;
   }
 
   Step EndTag(const char*& p, const char* end) {
@@ -566,6 +733,7 @@ class Scanner {
   std::array<std::size_t, kScannerMaxAttributes> prefixes_{};
   std::string value_copies_[kScannerMaxAttributes];
   std::string scratch_;
+  CellElement cell_;
 };
 
 }  // namespace xml

@@ -64,6 +64,13 @@ TEST(ReadSheetRowsTest, ShapesRowsAndCells) {
        "<row r=\"1\">" + Num("A1", "1") + "</row><row r=\"2\" ht=\"20\"><c r=\"A2\" s=\"1\"/></row><row r=\"900\"/>",
        {{"1"}}},
       {"styled empty cells only", "<row r=\"1\"><c r=\"A1\" s=\"2\"/></row>", {}},
+      {"a cell outside a row is ignored",
+       "<c r=\"A1\" t=\"str\"><v>out</v></c><row r=\"1\">" + Num("B1", "2") + "</row><c r=\"C1\"><v>3</v></c>",
+       {{"", "2"}}},
+      {"a cell inside an inline string is part of it",
+       "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x</t><c r=\"B1\" t=\"str\"><v>in</v></c><t>y</t></is></c>" +
+           Num("B1", "2") + "</row>",
+       {{"xy", "2"}}},
       {"nothing at all", "", {}},
       {"row 1048576 and column XFD", "<row r=\"1\"><c r=\"XFD1048576\"><v>9</v></c></row>", [] {
          std::vector<std::string> row(16383, "");
@@ -100,6 +107,9 @@ TEST(ReadSheetRowsTest, FailsOnDamagedRows) {
       {"<row><c r=\"AB\"><v>1</v></c></row>", "invalid cell reference \"AB\" in sheet Sheet1"},
       {"<row><c r=\"A1B\"><v>1</v></c></row>", "invalid cell reference \"A1B\" in sheet Sheet1"},
       {"<row><c><v>1</v></c>\n</rows>", "XML syntax error on line 3: mismatched tag"},
+      // With more cells behind it, a cell is read whole.
+      {"<row><c r=\"A1B\" t=\"s\"><v>0</v></c>" + Num("B1", "2") + Num("C1", "3") + "</row>",
+       "invalid cell reference \"A1B\" in sheet Sheet1"},
   };
   for (const Case& c : cases) {
     auto rows = ReadRows(WorkbookBuilder().Sheet("Sheet1", c.sheet_data));

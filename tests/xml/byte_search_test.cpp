@@ -9,7 +9,8 @@ namespace {
 
 // Every byte value at every offset of a buffer of ordinary bytes, and buffers
 // of mixed bytes: the wide search stops where the portable one does, and
-// that is at the first byte the tables call a stop.
+// that is at the first byte the tables call a stop; the wide masks of a tag
+// are the portable ones.
 TEST(ByteSearchTest, WideAndPortableStopAtTheSameByte) {
   std::vector<std::string> buffers;
   for (int byte = 0; byte < 256; ++byte) {
@@ -39,6 +40,13 @@ TEST(ByteSearchTest, WideAndPortableStopAtTheSameByte) {
       for (const char* q = begin + from; q != portable; ++q) EXPECT_FALSE(xml::kTextStops[static_cast<unsigned char>(*q)]);
       if (portable != end) {
         EXPECT_TRUE(xml::kTextStops[static_cast<unsigned char>(*portable)]);
+      }
+      if (static_cast<std::size_t>(end - (begin + from)) >= xml::kTagMaskBytes) {
+        const xml::TagMasks wide_masks = xml::ByteSearch::Tag(begin + from);
+        const xml::TagMasks portable_masks = xml::PortableSearch::Tag(begin + from);
+        EXPECT_EQ(wide_masks.quotes, portable_masks.quotes);
+        EXPECT_EQ(wide_masks.closes, portable_masks.closes);
+        EXPECT_EQ(wide_masks.stops, portable_masks.stops);
       }
       for (char quote : {'"', '\''}) {
         const char* value = xml::PortableSearch::ValueStop(begin + from, end, quote);

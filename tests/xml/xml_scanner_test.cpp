@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -39,10 +40,26 @@ class Recorder : public xml::Handler {
   std::string text_;
 };
 
+// The same, taking the cells the scanner reads whole through Cell, which
+// stands for the events such a cell is made of.
+class CellRecorder : public Recorder {
+ public:
+  using Recorder::Recorder;
+  void Cell(const xml::CellElement& cell) {
+    ++cells_;
+    xml::DeliverCellEvents(*this, cell);
+  }
+  std::size_t cells() const { return cells_; }
+
+ private:
+  std::size_t cells_ = 0;
+};
+
 struct Outcome {
   bool gave_up = false;  // scanner only
   bool failed = false;   // expat only
   std::string log;
+  std::size_t cells = 0;  // cells read whole (CellRecorder only)
 };
 
 Outcome Expat(const std::string& document) {
@@ -57,10 +74,10 @@ Outcome Expat(const std::string& document) {
 // Feeds the document in pieces of `piece` bytes, keeping what the scanner
 // leaves, as the sheet reader does; the scanner finds runs of ordinary bytes
 // with `Search`.
-template <class Search = xml::ByteSearch>
+template <class Search = xml::ByteSearch, class R = Recorder>
 Outcome Scan(const std::string& document, std::size_t piece) {
-  Recorder recorder("sheetData");
-  xml::Scanner<Recorder, Search> scanner(recorder);
+  R recorder("sheetData");
+  xml::Scanner<R, Search> scanner(recorder);
   std::string buffer;
   std::size_t next = 0;
   Outcome outcome;
@@ -76,6 +93,7 @@ Outcome Scan(const std::string& document, std::size_t piece) {
     }
     outcome.gave_up = status == xml::ScanStatus::kGiveUp;
     outcome.log = recorder.log();
+    if constexpr (std::is_same_v<R, CellRecorder>) outcome.cells = recorder.cells();
     return outcome;
   }
 }
@@ -132,6 +150,16 @@ const std::vector<std::string> kRefusedOrLeftToExpat = {
     "< w/>",
     "<w / >",
     "<w></w >x",
+    // Cells the fast path looks at, then leaves to the general path, with
+    // room behind them for it to look.
+    "<w><row><c r=\"A1\" r=\"A2\"/></row><pad a=\"0123456789012345678901234567890123456789\"/></w>",
+    "<w><row><c r=\"A<1\"><v>1</v></c></row><pad a=\"0123456789012345678901234567890123456789\"/></w>",
+    "<w><row><c r=\"A1\"><v>1</v></d></row><pad a=\"0123456789012345678901234567890123456789\"/></w>",
+    "<w><row><c r=\"A1\" t=\"s\"/ ></row><pad a=\"0123456789012345678901234567890123456789\"/></w>",
+    "<w><row><c r=\"A1\" t=\"s\"><v>a ]]> b</v></c></row><pad a=\"0123456789012345678901234567890123456789\"/></w>",
+    "<w><row><c r=\"A1\"><v>\x01</v></c></row><pad a=\"0123456789012345678901234567890123456789\"/></w>",
+    "<w><row><c r=\"A1\"t=\"s\"><v>1</v></c></row><pad a=\"0123456789012345678901234567890123456789\"/></w>",
+    "<c r=\"A1\"/><c r=\"A2\"/><pad a=\"0123456789012345678901234567890123456789\"/>",
 };
 
 TEST(XmlScannerTest, AgreesWithExpatPieceByPiece) {
@@ -142,6 +170,9 @@ TEST(XmlScannerTest, AgreesWithExpatPieceByPiece) {
       Outcome scanned = Scan(document, piece);
       EXPECT_FALSE(scanned.gave_up) << document << " in pieces of " << piece;
       EXPECT_EQ(scanned.log, reference.log) << document << " in pieces of " << piece;
+      Outcome whole_cells = Scan<xml::ByteSearch, CellRecorder>(document, piece);
+      EXPECT_FALSE(whole_cells.gave_up) << document << " in pieces of " << piece;
+      EXPECT_EQ(whole_cells.log, reference.log) << document << " in pieces of " << piece;
     }
   }
 }
@@ -150,14 +181,73 @@ TEST(XmlScannerTest, LeavesEverythingElseToExpat) {
   for (const std::string& document : kRefusedOrLeftToExpat) {
     Outcome reference = Expat(document);
     for (std::size_t piece : {std::size_t{1}, std::size_t{3}, document.size() + 1}) {
-      Outcome scanned = Scan(document, piece);
-      // Whatever it accepts must be what expat delivers; here it gives up.
-      EXPECT_TRUE(scanned.gave_up) << document << " in pieces of " << piece;
-      if (!scanned.gave_up) {
-        EXPECT_FALSE(reference.failed) << document;
-        EXPECT_EQ(scanned.log, reference.log) << document;
+      for (const Outcome& scanned : {Scan(document, piece), Scan<xml::ByteSearch, CellRecorder>(document, piece)}) {
+        // Whatever it accepts must be what expat delivers; here it gives up.
+        EXPECT_TRUE(scanned.gave_up) << document << " in pieces of " << piece;
+        if (!scanned.gave_up) {
+          EXPECT_FALSE(reference.failed) << document;
+          EXPECT_EQ(scanned.log, reference.log) << document;
+        }
       }
     }
+  }
+}
+
+// Cells of every form near the one the scanner reads whole, each inside a
+// row with room behind it: with cells taken whole or not, the events are
+// expat's; the forms the fast path is meant for are taken whole, the others
+// are read event by event.
+TEST(XmlScannerTest, CellsReadWholeAgreeWithExpat) {
+  struct Case {
+    std::string cell;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"<c r=\"A1\" t=\"s\"><v>0</v></c>", true},
+      {"<c r=\"B1\" s=\"2\"><v>1.5</v></c>", true},
+      {"<c t=\"str\" s=\"0\" r=\"D1\"><v>a b\tc\nd > e</v></c>", true},
+      {"<c r=\"C1\"/>", true},
+      {"<c/>", true},
+      {"<c></c>", true},
+      {"<c r=\"E1\"><v></v></c>", true},
+      {"<c r=\"F1\" t=\"s\" s=\"1\"></c>", true},
+      {"<c r=\"G1\" t=\"x'y\" s=\"\"><v>1</v></c>", true},
+      {"<c r=\"XFD1048576\" s=\"12345\" t=\"s\"><v>1</v></c>", true},  // the longest tag read whole
+      {"<c r=\"XFD1048576\" s=\"123456\" t=\"s\"><v>1</v></c>", false},
+      {"<c r='A1'><v>1</v></c>", false},
+      {"<c r=\"A1\" ><v>1</v></c>", false},
+      {"<c r=\"A1\"  t=\"s\"><v>1</v></c>", false},
+      {"<c\tr=\"A1\"/>", false},
+      {"<c r=\"A1\" cm=\"1\"><v>1</v></c>", false},
+      {"<c r=\"A1\" t=\"a>b\"><v>1</v></c>", false},
+      {"<c r=\"A&amp;1\"><v>1</v></c>", false},
+      {"<c r=\"A1\" t=\"s\" s=\"12345678901234567890\"><v>1</v></c>", false},
+      {"<c r=\"A1\"><v>1&amp;2</v></c>", false},
+      {"<c r=\"A1\"><v>a]b</v></c>", false},
+      {"<c r=\"A1\"><v>caf\xC3\xA9</v></c>", false},
+      {"<c r=\"A1\"><v>1\r\n2</v></c>", false},
+      {"<c r=\"A1\"><f>1+1</f><v>2</v></c>", false},
+      {"<c r=\"A1\"><v>1</v><extLst/></c>", false},
+      {"<c r=\"A1\"><v>1</v></c >", false},
+      {"<c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c>", false},
+      {"<x:c r=\"A1\"/>", false},
+      {"<cc r=\"A1\"/>", false},
+  };
+  for (const Case& c : cases) {
+    const std::string document = "<w xmlns:x=\"urn:x\"><sheetData><row r=\"1\">" + c.cell +
+                                 "</row></sheetData><pad a=\"0123456789012345678901234567890123456789\"/></w>";
+    Outcome reference = Expat(document);
+    ASSERT_FALSE(reference.failed) << document;
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{50}, document.size() + 1}) {
+      Outcome wide = Scan<xml::ByteSearch, CellRecorder>(document, piece);
+      Outcome portable = Scan<xml::PortableSearch, CellRecorder>(document, piece);
+      EXPECT_FALSE(wide.gave_up) << document << " in pieces of " << piece;
+      EXPECT_EQ(wide.log, reference.log) << document << " in pieces of " << piece;
+      EXPECT_EQ(portable.log, reference.log) << document << " in pieces of " << piece;
+      EXPECT_EQ(wide.cells, portable.cells) << document << " in pieces of " << piece;
+    }
+    const std::size_t whole = Scan<xml::ByteSearch, CellRecorder>(document, document.size() + 1).cells;
+    EXPECT_EQ(whole, c.whole ? 1u : 0u) << document;
   }
 }
 
@@ -191,6 +281,11 @@ TEST(XmlScannerTest, WideAndPortableSearchesAgree) {
       EXPECT_FALSE(portable.gave_up) << document;
       EXPECT_EQ(wide.log, reference.log) << document << " in pieces of " << piece;
       EXPECT_EQ(portable.log, reference.log) << document << " in pieces of " << piece;
+      Outcome wide_cells = Scan<xml::ByteSearch, CellRecorder>(document, piece);
+      Outcome portable_cells = Scan<xml::PortableSearch, CellRecorder>(document, piece);
+      EXPECT_EQ(wide_cells.log, reference.log) << document << " in pieces of " << piece;
+      EXPECT_EQ(portable_cells.log, reference.log) << document << " in pieces of " << piece;
+      EXPECT_EQ(wide_cells.cells, portable_cells.cells) << document << " in pieces of " << piece;
     }
   }
   // And the documents the scanner leaves to expat, in both forms.
