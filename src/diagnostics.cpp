@@ -15,11 +15,11 @@ std::vector<const char*> trace_frames;
 
 // Room freed when memory runs out, for the few allocations of the abnormal end.
 constexpr std::size_t kMemoryReserve = std::size_t{4} << 20;
-char* memory_reserve = nullptr;
+// A large block: touching it all costs two page faults instead of a thousand.
+platform::LargeBlock memory_reserve;
 
 void OnOutOfMemory() {
-  delete[] memory_reserve;
-  memory_reserve = nullptr;
+  memory_reserve.reset();
   std::set_new_handler(nullptr);
   AbortRun("out of memory");
 }
@@ -109,9 +109,9 @@ void AbortRun(std::string_view message) {
 }
 
 void EndRunWhenMemoryRunsOut() {
-  if (memory_reserve == nullptr) memory_reserve = new char[kMemoryReserve];
+  if (!memory_reserve) memory_reserve = platform::AllocateLargeBlock(kMemoryReserve);
   // Touch the reserve so that it is really there when it is needed.
-  std::fill(memory_reserve, memory_reserve + kMemoryReserve, '\0');
+  std::fill(memory_reserve.get(), memory_reserve.get() + kMemoryReserve, std::byte{0});
   trace_frames.reserve(16);
   std::set_new_handler(OnOutOfMemory);
 }

@@ -4,7 +4,6 @@
 // whole, mapping its data rows to records and folding them into groups as
 // they come, and only then open and write the output file. Every failure ends
 // the run through AbortRun.
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,7 +68,7 @@ int Run(const std::vector<std::string>& arguments) {
 
   stage.reset();
   stage.emplace("stage: mapping and folding");
-  std::deque<Aplikace2> apps2 = folder.Finish();
+  RecordList apps2 = folder.Finish();
 
   stage.reset();
   stage.emplace("stage: output");

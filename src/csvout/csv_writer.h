@@ -32,8 +32,8 @@ Result<platform::OutputFile> OpenOutFile(const std::string& out_file_name);
 // the buffer's rest to the file. Gives back the first error met: "write
 // <path>: <reason>" or "short write".
 Result<void> WriteAppsCsv(std::span<const Aplikace2> apps2, platform::OutputFile& out_file);
-// The same for records held in any other container (a deque, as the folding
-// keeps them).
+// The same for records held in any other container (a RecordList, as the
+// folding keeps them).
 template <std::ranges::input_range Records>
   requires std::same_as<std::ranges::range_value_t<Records>, Aplikace2>
 Result<void> WriteAppsCsv(const Records& apps2, platform::OutputFile& out_file);

@@ -152,7 +152,7 @@ void AppsFolder::Restart() {
   lines_.clear();
 }
 
-std::deque<Aplikace2> AppsFolder::Finish() {
+RecordList AppsFolder::Finish() {
   if (open_) CloseGroup();
   open_ = false;
   for (const Lines& run : lines_) {

@@ -12,13 +12,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "folding/grouping.h"
+#include "folding/record_list.h"
 #include "folding/records.h"
 #include "workbook/sheet.h"
 
@@ -64,7 +64,7 @@ class AppsFolder : public workbook::RowSink {
   // Ends the open group, logs the diagnostic lines of all records in sheet
   // order and gives back the folded records. Their texts stay valid as long
   // as this folder and the workbook that gave the rows.
-  std::deque<Aplikace2> Finish();
+  RecordList Finish();
 
  private:
   // A run of diagnostic lines: `count` Octavia lines for consecutive
@@ -102,9 +102,7 @@ class AppsFolder : public workbook::RowSink {
   std::string year_scratch_;
   std::vector<std::string_view> year_views_;
 
-  // A deque grows without moving what it holds: no copy of the records and
-  // no second block of memory for them while it grows.
-  std::deque<Aplikace2> apps2_;
+  RecordList apps2_;
   workbook::TextArena texts_;
   std::vector<Lines> lines_;
 };

@@ -1,8 +1,9 @@
 // The operating system behind one small interface: whole-file reading, the
-// output file, the standard error, the clock and the process exit.
+// output file, the standard error, the clock, large memory blocks and the
+// process exit.
 //
 // There is one implementation per system (posix.cpp, windows.cpp); exactly one
-// is compiled in. Every failure comes back as the finished message text, with
+// is compiled in, beside memory.cpp, which serves both. Every failure comes back as the finished message text, with
 // the system's own description of its error code turned into text here and
 // nowhere else. Nothing here ever writes to the standard output.
 #pragma once
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,28 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // Errors: "open <path>: <reason>" and "read <path>: <reason>", with `path`
 // exactly as given.
 Result<std::string> ReadWholeFile(const std::string& path);
+
+// Memory pages are small (4 KiB), and the first touch of each costs a trip
+// into the system, microseconds on a virtual machine. Stores of megabytes
+// that are filled front to back take blocks that the system is asked to back
+// with large pages (2 MiB), one first touch for each.
+inline constexpr std::size_t kLargePageSize = std::size_t{1} << 21;
+
+// Asks the system to back the whole large pages inside [block, block + size)
+// with large pages where it offers them (Linux's transparent huge pages). A
+// hint: it never fails, and changes nothing where the system declines or has
+// none to give (Windows, where large pages need a privilege).
+void AdviseLargePages(void* block, std::size_t size);
+
+// Frees a block of AllocateLargeBlock.
+struct LargeBlockDeleter {
+  void operator()(std::byte* block) const noexcept;
+};
+using LargeBlock = std::unique_ptr<std::byte[], LargeBlockDeleter>;
+
+// A block of `size` bytes, left uninitialised, aligned to kLargePageSize and
+// advised as above. Fails as `new` does when memory runs out.
+LargeBlock AllocateLargeBlock(std::size_t size);
 
 // The platform's path separator, for lexical path cleaning.
 inline constexpr char kPathSeparator =

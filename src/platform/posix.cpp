@@ -1,7 +1,6 @@
 // POSIX implementation of the platform layer.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,24 +17,6 @@ namespace {
 
 Error FileError(const char* operation, const std::string& path, int error_number) {
   return Error{std::string(operation) + " " + path + ": " + ReasonText(static_cast<uint32_t>(error_number))};
-}
-
-// Asks the system to back a large buffer about to be filled with huge pages
-// where it offers them: filled page by page, a buffer of tens of megabytes
-// costs one page fault per 4 KiB, and those faults take several times longer
-// than copying the bytes. Only the whole huge pages inside the buffer are
-// concerned. A hint: when the system declines, nothing changes.
-void AdviseLargePages(char* buffer, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kHugePage = uintptr_t{1} << 21;
-  const auto begin = reinterpret_cast<uintptr_t>(buffer);
-  const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t last = (begin + size) & ~(kHugePage - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)buffer;
-  (void)size;
-#endif
 }
 
 }  // namespace

@@ -26,18 +26,15 @@ std::string_view TextArena::Store(std::string_view text) {
   if (text.empty()) return {};
   if (text.size() > kChunkSize / 4) {
     // A long text gets a block of its own, so chunks are never wasted on it.
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
-    std::memcpy(chunks_.back().get(), text.data(), text.size());
-    std::string_view stored(chunks_.back().get(), text.size());
-    // Keep filling the previous chunk: move the fresh block behind it.
-    if (chunks_.size() > 1) std::swap(chunks_[chunks_.size() - 1], chunks_[chunks_.size() - 2]);
-    return stored;
+    long_texts_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+    std::memcpy(long_texts_.back().get(), text.data(), text.size());
+    return std::string_view(long_texts_.back().get(), text.size());
   }
   if (kChunkSize - used_ < text.size()) {
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunkSize));
+    chunks_.push_back(platform::AllocateLargeBlock(kChunkSize));
     used_ = 0;
   }
-  char* at = chunks_.back().get() + used_;
+  char* at = reinterpret_cast<char*>(chunks_.back().get()) + used_;
   std::memcpy(at, text.data(), text.size());
   used_ += text.size();
   return std::string_view(at, text.size());
@@ -45,6 +42,7 @@ std::string_view TextArena::Store(std::string_view text) {
 
 void TextArena::Clear() {
   chunks_.clear();
+  long_texts_.clear();
   used_ = kChunkSize;
 }
 

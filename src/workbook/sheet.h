@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "result.h"
 #include "workbook/package.h"
 
@@ -37,15 +38,17 @@ struct SheetCell {
 
 // Owns the texts made for cells (numbers, inline strings), so that views of
 // them stay valid as long as the arena. Texts from the shared-string table are
-// not copied: they stay views into the workbook.
+// not copied: they stay views into the workbook. Texts are packed into large
+// blocks (platform::AllocateLargeBlock), filled front to back.
 class TextArena {
  public:
   std::string_view Store(std::string_view text);
   void Clear();
 
  private:
-  static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-  std::vector<std::unique_ptr<char[]>> chunks_;
+  static constexpr std::size_t kChunkSize = platform::kLargePageSize;
+  std::vector<platform::LargeBlock> chunks_;
+  std::vector<std::unique_ptr<char[]>> long_texts_;  // each longer than a quarter chunk
   std::size_t used_ = kChunkSize;
 };
 

@@ -103,7 +103,7 @@ Folded ByFolder(const std::vector<Row>& rows, uint32_t shared_columns) {
   const std::string early = testing::internal::GetCapturedStderr();
   EXPECT_EQ(early, "");
   testing::internal::CaptureStderr();
-  std::deque<Aplikace2> apps2 = folder.Finish();
+  RecordList apps2 = folder.Finish();
   folded.logged = WithoutTimes(testing::internal::GetCapturedStderr());
   folded.records = Fields(apps2);
   folded.rows = folder.rows();
@@ -173,7 +173,7 @@ TEST(AppsFolderTest, KeepsSharedTextsAsViews) {
   feeder.Feed(folder, {"header"});
   feeder.Feed(folder, Data("a", "2001", "n1"));
   feeder.Feed(folder, Data("a", "2002", "n2"));
-  std::deque<Aplikace2> apps2 = folder.Finish();
+  RecordList apps2 = folder.Finish();
   ASSERT_EQ(apps2.size(), 1u);
   // The views point where the table holds the texts of the group's last row;
   // the other texts are copies.
@@ -194,7 +194,7 @@ TEST(AppsFolderTest, ARestartForgetsEverythingBefore) {
   testing::internal::CaptureStderr();
   feeder.Feed(folder, {"header again"});
   feeder.Feed(folder, Data("c", "2003"));
-  std::deque<Aplikace2> apps2 = folder.Finish();
+  RecordList apps2 = folder.Finish();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_EQ(apps2.size(), 1u);
   EXPECT_EQ(apps2[0].Model, "Model c");
