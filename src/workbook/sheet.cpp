@@ -233,7 +233,8 @@ class SheetReader final : public xml::Handler {
     cell_.type = element.type();
     cell_.style = ParseStyleIndex(element.style());
     cell_.value = element.value;
-    cell_.has_inline_string = false;
+    cell_.has_inline_string = element.has_inline_string;
+    cell_.inline_text = element.inline_text;
     has_formula_ = false;
     KeepCell();
   }

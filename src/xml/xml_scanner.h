@@ -21,7 +21,8 @@
 // buffers have grown to the document's needs.
 //
 // Most elements of a sheet are cells of one form, `<c r=".." s=".." t="..">`
-// with at most one `<v>` child of plain text. A handler that has
+// with at most one `<v>` child of plain text, or with an inline string of
+// one plain `<t>` (`<is><t>..</t></is>`), as streaming writers store texts. A handler that has
 //   void Cell(const CellElement& cell);
 // gets each such cell in one call once the scanner has read it whole (see
 // ScanCell), instead of its four or five events: fewer calls, the attributes
@@ -63,6 +64,10 @@ struct CellElement {
   // The text of the "v" child, when there is one (empty when it is empty).
   bool has_value = false;
   std::string_view value;
+  // The text of the "t" in an "is" child, when there is one (then there is
+  // no "v").
+  bool has_inline_string = false;
+  std::string_view inline_text;
 
   std::string_view reference() const { return values[0]; }
   std::string_view style() const { return values[1]; }
@@ -71,14 +76,18 @@ struct CellElement {
 
 // The events a cell read whole stands for, one by one, as the general path
 // delivers them: the start of "c" with its attributes, then, when it has a
-// "v" child, the start of "v", its text (when not empty) and its end, then
-// the end of "c"; nothing more once the handler has stopped. For a handler
+// "v" child, the start of "v", its text (when not empty) and its end, or,
+// when it has an inline string, the starts of "is" and "t", the text (when
+// not empty) and their ends, then the end of "c"; nothing more once the
+// handler has stopped. For a handler
 // that takes cells whole only in some of its states.
 template <class H>
 void DeliverCellEvents(H& handler, const CellElement& cell) {
   static constexpr std::string_view kNames[3] = {"r", "s", "t"};
   constexpr Name kCell{{}, "c"};
   constexpr Name kValue{{}, "v"};
+  constexpr Name kInline{{}, "is"};
+  constexpr Name kInlineText{{}, "t"};
   std::array<Attribute, 3> attributes;
   for (std::size_t i = 0; i < cell.count; ++i) {
     attributes[i] = Attribute{Name{{}, kNames[cell.order[i]]}, cell.values[cell.order[i]]};
@@ -91,6 +100,17 @@ void DeliverCellEvents(H& handler, const CellElement& cell) {
     if (!cell.value.empty()) handler.Text(cell.value);
     if (handler.stopped()) return;
     handler.EndElement(kValue);
+    if (handler.stopped()) return;
+  } else if (cell.has_inline_string) {
+    handler.StartElement(kInline, {});
+    if (handler.stopped()) return;
+    handler.StartElement(kInlineText, {});
+    if (handler.stopped()) return;
+    if (!cell.inline_text.empty()) handler.Text(cell.inline_text);
+    if (handler.stopped()) return;
+    handler.EndElement(kInlineText);
+    if (handler.stopped()) return;
+    handler.EndElement(kInline);
     if (handler.stopped()) return;
   }
   handler.EndElement(kCell);
@@ -388,7 +408,8 @@ class Scanner {
   // after one space, in double quotes, with plain values without '>'), the
   // tag within 32 bytes of the name, then "/>", or ">" followed by "</c>" or
   // by "<v>", plain text (no reference, line end, ']' or byte beyond ASCII)
-  // and "</v></c>", with at least 40 bytes of input from the tag on. False,
+  // and "</v></c>", or by "<is><t>", plain text and "</t></is></c>", with at
+  // least 40 bytes of input from the tag on. False,
   // with nothing consumed or delivered, for anything else: the general path
   // reads it then. Every cell it takes is one the general path takes, with
   // the same events (DeliverCellEvents).
@@ -434,13 +455,27 @@ class Scanner {
     }
     cell.order = order;
     cell.count = static_cast<uint8_t>(count);
+    cell.has_value = false;
+    cell.value = {};
+    cell.has_inline_string = false;
+    cell.inline_text = {};
     const char* q;
     if (at == close) {
       q = tag + close + 1;
       if (Word(q) == Word('<', '/', 'c', '>')) {
-        cell.has_value = false;
-        cell.value = {};
         q += 4;
+      } else if (Word(q) == Word('<', 'i', 's', '>')) {
+        if ((Word(q + 4) & Word('\xFF', '\xFF', '\xFF', '\0')) != Word('<', 't', '>', '\0')) return false;
+        const char* start = q + 7;
+        const char* stop = Search::TextStop(start, end);
+        // "</t></is></c>", read as three words and the ">" of "</is>".
+        if (end - stop < 13 || Word(stop) != Word('<', '/', 't', '>') || Word(stop + 4) != Word('<', '/', 'i', 's') ||
+            Word(stop + 9) != Word('<', '/', 'c', '>') || stop[8] != '>') {
+          return false;
+        }
+        cell.has_inline_string = true;
+        cell.inline_text = std::string_view(start, static_cast<std::size_t>(stop - start));
+        q = stop + 13;
       } else {
         if ((Word(q) & Word('\xFF', '\xFF', '\xFF', '\0')) != Word('<', 'v', '>', '\0')) return false;
         const char* start = q + 3;
@@ -453,8 +488,6 @@ class Scanner {
         q = stop + 8;
       }
     } else if (at + 1 == close && tag[at] == '/') {
-      cell.has_value = false;
-      cell.value = {};
       q = tag + close + 1;
     } else {
       return false;  // a longer name, a space that starts no attribute, ...
