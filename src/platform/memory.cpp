@@ -11,10 +11,13 @@ namespace platform {
 
 void AdviseLargePages(void* block, std::size_t size) {
 #ifdef MADV_HUGEPAGE
-  const auto begin = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t first = (begin + kLargePageSize - 1) & ~(kLargePageSize - 1);
-  const uintptr_t last = (begin + size) & ~(kLargePageSize - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  // The whole large pages inside the block: from its first large-page
+  // boundary, as many as fit.
+  const std::size_t misalignment = reinterpret_cast<uintptr_t>(block) % kLargePageSize;
+  const std::size_t skip = misalignment == 0 ? 0 : kLargePageSize - misalignment;
+  if (size <= skip) return;
+  const std::size_t length = (size - skip) / kLargePageSize * kLargePageSize;
+  if (length > 0) ::madvise(static_cast<char*>(block) + skip, length, MADV_HUGEPAGE);
 #else
   (void)block;
   (void)size;

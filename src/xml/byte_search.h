@@ -98,11 +98,11 @@ struct Sse2Search {
     const __m128i amp = _mm_set1_epi8('&');
     const __m128i space = _mm_set1_epi8(0x20);
     TagMasks masks;
-    for (int half = 0; half < 2; ++half) {
+    for (std::size_t half = 0; half < 2; ++half) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * half));
       const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, amp)),
                                          _mm_cmplt_epi8(bytes, space));
-      const int shift = 16 * half;
+      const std::size_t shift = 16 * half;
       masks.quotes |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote))) << shift;
       masks.closes |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, close))) << shift;
       masks.stops |= static_cast<uint32_t>(_mm_movemask_epi8(stops)) << shift;
