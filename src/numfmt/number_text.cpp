@@ -127,11 +127,20 @@ std::string ShortestPlain(double value) {
   return plain;
 }
 
+namespace {
+
+// The characters of a plain form but its point: `magnitude` as
+// ShortestMagnitude writes it, with a minus sign when `negative`.
+int PlainDigits(std::string_view magnitude, bool negative) {
+  const bool has_point = magnitude.find('.') != std::string_view::npos;
+  return static_cast<int>(magnitude.size()) - (has_point ? 1 : 0) + (negative ? 1 : 0);
+}
+
+}  // namespace
+
 int PlainDigitCount(double value) {
   char buffer[kPlainBufferSize];
-  std::string_view plain = ShortestMagnitude(std::fabs(value), buffer);
-  const bool has_point = plain.find('.') != std::string_view::npos;
-  return static_cast<int>(plain.size()) - (has_point ? 1 : 0) + (std::signbit(value) ? 1 : 0);
+  return PlainDigits(ShortestMagnitude(std::fabs(value), buffer), std::signbit(value));
 }
 
 std::string GeneralStyle(double value, int digits) {
@@ -172,25 +181,33 @@ bool IsShownAsStored(std::string_view text) {
   return count <= static_cast<std::size_t>(kShownDigits);
 }
 
+// The text a number shows, into `scratch`: its shortest plain form, made
+// once, when that is short enough, else the general style.
+void RenderValue(double value, std::string& scratch) {
+  char buffer[kPlainBufferSize];
+  const std::string_view magnitude = ShortestMagnitude(std::fabs(value), buffer);
+  const bool negative = std::signbit(value);
+  if (PlainDigits(magnitude, negative) <= kShownDigits) {
+    scratch.assign(negative ? "-" : "");
+    scratch.append(magnitude);
+  } else {
+    scratch = GeneralStyle(value, kShownDigits);
+  }
+}
+
 }  // namespace
 
 std::string_view RenderStoredNumber(std::string_view stored, std::string& scratch) {
   if (IsShownAsStored(stored)) return stored;
   std::optional<double> value = ParseNumber(stored);
   if (!value) return stored;
-  if (PlainDigitCount(*value) <= kShownDigits) {
-    scratch = ShortestPlain(*value);
-  } else {
-    scratch = GeneralStyle(*value, kShownDigits);
-  }
+  RenderValue(*value, scratch);
   return scratch;
 }
 
 std::string RenderStoredNumber(std::string_view stored) {
-  std::optional<double> value = ParseNumber(stored);
-  if (!value) return std::string(stored);
-  if (PlainDigitCount(*value) <= kShownDigits) return ShortestPlain(*value);
-  return GeneralStyle(*value, kShownDigits);
+  std::string scratch;
+  return std::string(RenderStoredNumber(stored, scratch));
 }
 
 }  // namespace numfmt

@@ -87,7 +87,7 @@ int64_t ParseRowNumber(std::string_view text) {
   if (text.empty()) return 0;
   int64_t number = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return -1;
+    if (!text::IsAsciiDigit(c)) return -1;
     number = number * 10 + (c - '0');
     if (number > kMaxRows) return -1;
   }
@@ -222,13 +222,8 @@ class SheetReader final : public xml::Handler {
       return;
     }
     ++column_;
-    if (const std::string_view reference = element.reference(); !reference.empty()) {
-      const uint32_t column = ParseReferenceColumn(reference, good_row_digits_);
-      if (column == 0) {
-        Fail(InvalidCellReference(reference, sheet_name_));
-        return;
-      }
-      column_ = column;
+    if (const std::string_view reference = element.reference(); !reference.empty() && !TakeReference(reference)) {
+      return;
     }
     cell_.type = element.type();
     cell_.style = ParseStyleIndex(element.style());
@@ -324,12 +319,7 @@ class SheetReader final : public xml::Handler {
       if (a.name.local.size() != 1) continue;
       const char name = a.name.local[0];
       if (name == 'r' && !a.value.empty()) {
-        uint32_t column = ParseReferenceColumn(a.value, good_row_digits_);
-        if (column == 0) {
-          Fail(InvalidCellReference(a.value, sheet_name_));
-          return;
-        }
-        column_ = column;
+        if (!TakeReference(a.value)) return;
       } else if (name == 's') {
         cell_.style = ParseStyleIndex(a.value);
       } else if (name == 't') {
@@ -338,6 +328,18 @@ class SheetReader final : public xml::Handler {
     }
     in_cell_ = true;
     cell_depth_ = 0;
+  }
+
+  // Moves the column counter to the cell's reference. False, with the reading
+  // failed, when the reference cannot be read.
+  bool TakeReference(std::string_view reference) {
+    const uint32_t column = ParseReferenceColumn(reference, good_row_digits_);
+    if (column == 0) {
+      Fail(InvalidCellReference(reference, sheet_name_));
+      return false;
+    }
+    column_ = column;
+    return true;
   }
 
   // The cell's type outlives its attribute: short ones (all the known ones)
@@ -357,7 +359,7 @@ class SheetReader final : public xml::Handler {
     int64_t value = 0;
     if (text.empty() || text.size() > 18) return 0;
     for (char c : text) {
-      if (c < '0' || c > '9') return 0;
+      if (!text::IsAsciiDigit(c)) return 0;
       value = value * 10 + (c - '0');
     }
     return value;

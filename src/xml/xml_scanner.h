@@ -22,7 +22,8 @@
 //
 // Most elements of a sheet are cells of one form, `<c r=".." s=".." t="..">`
 // with at most one `<v>` child of plain text, or with an inline string of
-// one plain `<t>` (`<is><t>..</t></is>`), as streaming writers store texts. A handler that has
+// one plain `<t>` (`<is><t>..</t></is>`), as streaming writers store texts.
+// A handler that has
 //   void Cell(const CellElement& cell);
 // gets each such cell in one call once the scanner has read it whole (see
 // ScanCell), instead of its four or five events: fewer calls, the attributes
@@ -79,8 +80,8 @@ struct CellElement {
 // "v" child, the start of "v", its text (when not empty) and its end, or,
 // when it has an inline string, the starts of "is" and "t", the text (when
 // not empty) and their ends, then the end of "c"; nothing more once the
-// handler has stopped. For a handler
-// that takes cells whole only in some of its states.
+// handler has stopped. For a handler that takes cells whole only in some of
+// its states.
 template <class H>
 void DeliverCellEvents(H& handler, const CellElement& cell) {
   static constexpr std::string_view kNames[3] = {"r", "s", "t"};
@@ -409,10 +410,10 @@ class Scanner {
   // tag within 32 bytes of the name, then "/>", or ">" followed by "</c>" or
   // by "<v>", plain text (no reference, line end, ']' or byte beyond ASCII)
   // and "</v></c>", or by "<is><t>", plain text and "</t></is></c>", with at
-  // least 40 bytes of input from the tag on. False,
-  // with nothing consumed or delivered, for anything else: the general path
-  // reads it then. Every cell it takes is one the general path takes, with
-  // the same events (DeliverCellEvents).
+  // least 40 bytes of input from the tag on. False, with nothing consumed or
+  // delivered, for anything else: the general path reads it then. Every cell
+  // it takes is one the general path takes, with the same events
+  // (DeliverCellEvents).
   //
   // The tag is looked at through masks of its bytes (byte_search.h): its end
   // is the first '>' or byte no value may hold, and each value ends at the
@@ -428,8 +429,7 @@ class Scanner {
     if (ends == 0) return false;
     const unsigned close = LowestBit(ends);
     if (tag[close] != '>') return false;
-    CellElement& cell = cell_;
-    cell.values = {};
+    CellElement cell;
     std::array<uint8_t, 3> order{};
     unsigned count = 0;
     unsigned seen = 0;
@@ -455,10 +455,6 @@ class Scanner {
     }
     cell.order = order;
     cell.count = static_cast<uint8_t>(count);
-    cell.has_value = false;
-    cell.value = {};
-    cell.has_inline_string = false;
-    cell.inline_text = {};
     const char* q;
     if (at == close) {
       q = tag + close + 1;
@@ -466,26 +462,12 @@ class Scanner {
         q += 4;
       } else if (Word(q) == Word('<', 'i', 's', '>')) {
         if ((Word(q + 4) & Word('\xFF', '\xFF', '\xFF', '\0')) != Word('<', 't', '>', '\0')) return false;
-        const char* start = q + 7;
-        const char* stop = Search::TextStop(start, end);
-        // "</t></is></c>", read as three words and the ">" of "</is>".
-        if (end - stop < 13 || Word(stop) != Word('<', '/', 't', '>') || Word(stop + 4) != Word('<', '/', 'i', 's') ||
-            Word(stop + 9) != Word('<', '/', 'c', '>') || stop[8] != '>') {
-          return false;
-        }
+        if (!PlainTextBefore(q + 7, end, "</t></is></c>", q, cell.inline_text)) return false;
         cell.has_inline_string = true;
-        cell.inline_text = std::string_view(start, static_cast<std::size_t>(stop - start));
-        q = stop + 13;
       } else {
         if ((Word(q) & Word('\xFF', '\xFF', '\xFF', '\0')) != Word('<', 'v', '>', '\0')) return false;
-        const char* start = q + 3;
-        const char* stop = Search::TextStop(start, end);
-        if (end - stop < 8 || Word(stop) != Word('<', '/', 'v', '>') || Word(stop + 4) != Word('<', '/', 'c', '>')) {
-          return false;
-        }
+        if (!PlainTextBefore(q + 3, end, "</v></c>", q, cell.value)) return false;
         cell.has_value = true;
-        cell.value = std::string_view(start, static_cast<std::size_t>(stop - start));
-        q = stop + 8;
       }
     } else if (at + 1 == close && tag[at] == '/') {
       q = tag + close + 1;
@@ -494,6 +476,20 @@ class Scanner {
     }
     p = q;
     handler_.Cell(cell);
+    return true;
+  }
+
+  // Plain text from `start` (see ScanCell) followed at once by `closing`:
+  // the text into `text`, and `next` just past `closing`. False when the
+  // text stops at anything else or the input ends first.
+  static bool PlainTextBefore(const char* start, const char* end, std::string_view closing, const char*& next,
+                              std::string_view& text) {
+    const char* stop = Search::TextStop(start, end);
+    if (static_cast<std::size_t>(end - stop) < closing.size() || std::memcmp(stop, closing.data(), closing.size()) != 0) {
+      return false;
+    }
+    text = std::string_view(start, static_cast<std::size_t>(stop - start));
+    next = stop + closing.size();
     return true;
   }
 
@@ -766,7 +762,6 @@ class Scanner {
   std::array<std::size_t, kScannerMaxAttributes> prefixes_{};
   std::string value_copies_[kScannerMaxAttributes];
   std::string scratch_;
-  CellElement cell_;
 };
 
 }  // namespace xml
