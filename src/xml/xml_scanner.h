@@ -430,7 +430,9 @@ class Scanner {
     const unsigned close = LowestBit(ends);
     if (tag[close] != '>') return false;
     CellElement cell;
-    std::array<uint8_t, 3> order{};
+    // The attributes' order, a byte each, gathered in a register: bytes
+    // stored one by one and read back as a word would stall the read.
+    uint32_t order = 0;
     unsigned count = 0;
     unsigned seen = 0;
     unsigned at = 0;
@@ -450,10 +452,10 @@ class Scanner {
       if (quote >= close) return false;
       const unsigned index = bit >> 1;  // 1, 2, 4 for r, s, t: 0, 1, 2
       cell.values[index] = std::string_view(tag + value, quote - value);
-      order[count++] = static_cast<uint8_t>(index);
+      order |= index << (8 * count++);
       at = quote + 1;
     }
-    cell.order = order;
+    cell.order = {static_cast<uint8_t>(order), static_cast<uint8_t>(order >> 8), static_cast<uint8_t>(order >> 16)};
     cell.count = static_cast<uint8_t>(count);
     const char* q;
     if (at == close) {
