@@ -225,11 +225,13 @@ class SheetReader final : public xml::Handler {
     if (const std::string_view reference = element.reference(); !reference.empty() && !TakeReference(reference)) {
       return;
     }
-    cell_.type = element.type();
+    // Texts copied by their two parts: the scanner stores each part on its
+    // own, and one wide read of both would wait for the stores to drain.
+    cell_.type = Copy(element.type());
     cell_.style = ParseStyleIndex(element.style());
-    cell_.value = element.value;
+    cell_.value = Copy(element.value);
     cell_.has_inline_string = element.has_inline_string;
-    cell_.inline_text = element.inline_text;
+    cell_.inline_text = Copy(element.inline_text);
     has_formula_ = false;
     KeepCell();
   }
@@ -328,6 +330,12 @@ class SheetReader final : public xml::Handler {
     }
     in_cell_ = true;
     cell_depth_ = 0;
+  }
+
+  static std::string_view Copy(const std::string_view& text) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    return std::string_view(data, size);
   }
 
   // Moves the column counter to the cell's reference. False, with the reading

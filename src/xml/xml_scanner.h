@@ -429,9 +429,13 @@ class Scanner {
     if (ends == 0) return false;
     const unsigned close = LowestBit(ends);
     if (tag[close] != '>') return false;
-    CellElement cell;
-    // The attributes' order, a byte each, gathered in a register: bytes
-    // stored one by one and read back as a word would stall the read.
+    // What the cell is made of is gathered in scalars and put together
+    // once at the end: a record zeroed in memory and filled piece by piece
+    // costs a block store and stalls the wider reads that follow.
+    // The attributes' values by index (r, s, t), their lengths a byte each
+    // in one word, and their order likewise.
+    std::array<const char*, 3> starts{};
+    uint32_t sizes = 0;
     uint32_t order = 0;
     unsigned count = 0;
     unsigned seen = 0;
@@ -451,31 +455,42 @@ class Scanner {
       const unsigned quote = value + LowestBit(quotes);
       if (quote >= close) return false;
       const unsigned index = bit >> 1;  // 1, 2, 4 for r, s, t: 0, 1, 2
-      cell.values[index] = std::string_view(tag + value, quote - value);
+      starts[index] = tag + value;
+      sizes |= (quote - value) << (8 * index);  // below 32: within the tag
       order |= index << (8 * count++);
       at = quote + 1;
     }
-    cell.order = {static_cast<uint8_t>(order), static_cast<uint8_t>(order >> 8), static_cast<uint8_t>(order >> 16)};
-    cell.count = static_cast<uint8_t>(count);
     const char* q;
+    bool has_value = false;
+    bool has_inline_string = false;
+    std::string_view text;
     if (at == close) {
       q = tag + close + 1;
       if (Word(q) == Word('<', '/', 'c', '>')) {
         q += 4;
       } else if (Word(q) == Word('<', 'i', 's', '>')) {
         if ((Word(q + 4) & Word('\xFF', '\xFF', '\xFF', '\0')) != Word('<', 't', '>', '\0')) return false;
-        if (!PlainTextBefore(q + 7, end, "</t></is></c>", q, cell.inline_text)) return false;
-        cell.has_inline_string = true;
+        if (!PlainTextBefore(q + 7, end, "</t></is></c>", q, text)) return false;
+        has_inline_string = true;
       } else {
         if ((Word(q) & Word('\xFF', '\xFF', '\xFF', '\0')) != Word('<', 'v', '>', '\0')) return false;
-        if (!PlainTextBefore(q + 3, end, "</v></c>", q, cell.value)) return false;
-        cell.has_value = true;
+        if (!PlainTextBefore(q + 3, end, "</v></c>", q, text)) return false;
+        has_value = true;
       }
     } else if (at + 1 == close && tag[at] == '/') {
       q = tag + close + 1;
     } else {
       return false;  // a longer name, a space that starts no attribute, ...
     }
+    const CellElement cell{
+        {std::string_view(starts[0], sizes & 0xFF), std::string_view(starts[1], sizes >> 8 & 0xFF),
+         std::string_view(starts[2], sizes >> 16 & 0xFF)},
+        {static_cast<uint8_t>(order), static_cast<uint8_t>(order >> 8), static_cast<uint8_t>(order >> 16)},
+        static_cast<uint8_t>(count),
+        has_value,
+        has_value ? text : std::string_view(),
+        has_inline_string,
+        has_inline_string ? text : std::string_view()};
     p = q;
     handler_.Cell(cell);
     return true;
