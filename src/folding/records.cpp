@@ -13,24 +13,8 @@ Aplikace MakeApp(std::span<const std::string_view> row) {
   auto cell = [&row](std::size_t index) {
     return index < row.size() ? row[index] : std::string_view();
   };
-  Aplikace app;
-  app.Type = cell(0);
-  app.Year = cell(1);
-  app.Make = cell(2);
-  app.Model = cell(3);
-  app.EngineType = cell(4);
-  app.Brand = cell(5);
-  app.PartNumber = cell(6);
-  app.ProductNoPrefix = cell(7);
-  app.PartDescription = cell(8);
-  app.Notes = cell(9);
-  app.AppType = cell(10);
-  app.AppNumber = cell(11);
-  app.EngineSize = cell(12);
-  app.EngineType2 = cell(13);
-  app.EngineIntake = cell(14);
-  app.CarbExemption = cell(15);
-  app.AAIA = cell(16);
-  app.CarbEoNumber = cell(17);
-  return app;
+  // Built whole: a record zeroed first and then filled would be written
+  // twice.
+  return Aplikace{cell(0),  cell(1),  cell(2),  cell(3),  cell(4),  cell(5),  cell(6),  cell(7),  cell(8),
+                  cell(9),  cell(10), cell(11), cell(12), cell(13), cell(14), cell(15), cell(16), cell(17)};
 }

@@ -52,13 +52,20 @@ void AppsFolder::Row(std::span<const workbook::SheetCell> cells) {
     past_header_ = true;
     return;
   }
-  std::array<std::string_view, kRecordColumns> texts{};
+  // Each column's text written once, empty where the row has no cell (the
+  // cells come in ascending positions): a list zeroed first and then filled
+  // would be written twice.
   uint32_t shared = 0;
-  for (const workbook::SheetCell& cell : cells) {
-    if (cell.position >= kRecordColumns) break;
-    texts[cell.position] = cell.text;
-    if (cell.shared) shared |= uint32_t{1} << cell.position;
-  }
+  std::size_t next = 0;
+  const auto column = [&](uint32_t position) {
+    if (next == cells.size() || cells[next].position != position) return std::string_view();
+    if (cells[next].shared) shared |= uint32_t{1} << position;
+    return cells[next++].text;
+  };
+  static_assert(kRecordColumns == 18);
+  const std::array<std::string_view, kRecordColumns> texts{
+      column(0),  column(1),  column(2),  column(3),  column(4),  column(5),  column(6),  column(7),  column(8),
+      column(9),  column(10), column(11), column(12), column(13), column(14), column(15), column(16), column(17)};
   const Aplikace app = MakeApp(texts);
   const std::size_t index = rows_++;
   Note(DiagnosticOf(app), index);
