@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -83,10 +84,19 @@ const JapaneseEra* EraOf(const Instant& instant) {
   return found;
 }
 
+// `value` in decimal, zeros added after any sign until it is `min_digits`
+// characters long (as printf's "%0*lld" writes it, without its cost: dates
+// are formatted once per cell).
 void AppendNumber(std::string& out, int64_t value, int min_digits) {
-  char buffer[32];
-  int length = std::snprintf(buffer, sizeof buffer, "%0*lld", min_digits, static_cast<long long>(value));
-  out.append(buffer, static_cast<std::size_t>(length));
+  char digits[24];
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  const auto length = static_cast<std::size_t>(end - digits) + (value < 0 ? 1 : 0);
+  if (value < 0) out.push_back('-');
+  if (min_digits > 0 && static_cast<std::size_t>(min_digits) > length) {
+    out.append(static_cast<std::size_t>(min_digits) - length, '0');
+  }
+  out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 bool Contains(const FormatToken& token, char letter) {
