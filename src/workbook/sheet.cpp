@@ -225,13 +225,11 @@ class SheetReader final : public xml::Handler {
     if (const std::string_view reference = element.reference(); !reference.empty() && !TakeReference(reference)) {
       return;
     }
-    // Texts copied by their two parts: the scanner stores each part on its
-    // own, and one wide read of both would wait for the stores to drain.
-    cell_.type = Copy(element.type());
+    cell_.type = ByParts(element.type());
     cell_.style = ParseStyleIndex(element.style());
-    cell_.value = Copy(element.value);
+    cell_.value = ByParts(element.value);
     cell_.has_inline_string = element.has_inline_string;
-    cell_.inline_text = Copy(element.inline_text);
+    cell_.inline_text = ByParts(element.inline_text);
     has_formula_ = false;
     KeepCell();
   }
@@ -332,7 +330,10 @@ class SheetReader final : public xml::Handler {
     cell_depth_ = 0;
   }
 
-  static std::string_view Copy(const std::string_view& text) {
+  // A copy of `text` read as its two parts, pointer and length: the scanner
+  // stores them one by one, and one wide read of both would wait for those
+  // stores to drain.
+  static std::string_view ByParts(const std::string_view& text) {
     const char* const data = text.data();
     const std::size_t size = text.size();
     return std::string_view(data, size);
