@@ -483,14 +483,14 @@ class Scanner {
       return false;  // a longer name, a space that starts no attribute, ...
     }
     const CellElement cell{
-        {std::string_view(starts[0], sizes & 0xFF), std::string_view(starts[1], sizes >> 8 & 0xFF),
-         std::string_view(starts[2], sizes >> 16 & 0xFF)},
-        {static_cast<uint8_t>(order), static_cast<uint8_t>(order >> 8), static_cast<uint8_t>(order >> 16)},
-        static_cast<uint8_t>(count),
-        has_value,
-        has_value ? text : std::string_view(),
-        has_inline_string,
-        has_inline_string ? text : std::string_view()};
+        .values = {std::string_view(starts[0], sizes & 0xFF), std::string_view(starts[1], sizes >> 8 & 0xFF),
+                   std::string_view(starts[2], sizes >> 16 & 0xFF)},
+        .order = {static_cast<uint8_t>(order), static_cast<uint8_t>(order >> 8), static_cast<uint8_t>(order >> 16)},
+        .count = static_cast<uint8_t>(count),
+        .has_value = has_value,
+        .value = has_value ? text : std::string_view(),
+        .has_inline_string = has_inline_string,
+        .inline_text = has_inline_string ? text : std::string_view()};
     p = q;
     handler_.Cell(cell);
     return true;
