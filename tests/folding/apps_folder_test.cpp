@@ -135,6 +135,16 @@ TEST(AppsFolderTest, FoldsAsGroupAppsDoesWhateverTheRowsAndTheirTexts) {
   // Groups of one, of several, a key met again later, blank and short rows.
   cases.push_back({header, Data("a", "2001", "1"), Data("a", "2002", "2"), Data("b", "2002", "3"), Row{}, Row{},
                    Data("a", "2005", "4"), Row{"Short", "2000"}, Data("a", "", "5"), Data("a", "1999")});
+  // Cells beyond column R, which the records leave out, with and without
+  // gaps before them.
+  {
+    Row wide = Data("w", "2003", "x");
+    wide.resize(21, "beyond");
+    Row gaps = Data("w", "2004");  // column R empty
+    gaps.resize(25);
+    gaps[24] = "far";
+    cases.push_back({header, wide, gaps, Data("w", "2005")});
+  }
   // Octavia and Accord lines: runs, gaps, an Accord of another type.
   {
     std::vector<Row> rows = {header};
