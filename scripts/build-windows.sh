@@ -198,7 +198,11 @@ echo "build-windows: built $build/yearloom.exe" >&2
 
 if [ "$run_tests" -eq 1 ]; then
   status=0
-  (cd "$build" && ctest --output-on-failure -j "$jobs") || status=$?
+  # Wine now and then fails to start a program by itself (seen once in many
+  # runs: a test that ended at once without a line of output, and passed when
+  # run again), so a test that fails is run a second time. A fault of the
+  # program fails both runs, and the Linux builds run every test once only.
+  (cd "$build" && ctest --output-on-failure -j "$jobs" --repeat until-pass:2) || status=$?
   "$root/scripts/wine-run.sh" --stop
   exit "$status"
 fi
