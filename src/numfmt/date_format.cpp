@@ -1,8 +1,8 @@
 #include "numfmt/date_format.h"
 
 #include <array>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
