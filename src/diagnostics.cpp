@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "text/decimal.h"
+
 namespace {
 
 std::mutex log_mutex;
@@ -24,17 +26,6 @@ void OnOutOfMemory() {
   AbortRun("out of memory");
 }
 
-void AppendPadded(std::string& out, int64_t value, int width) {
-  char digits[24];
-  bool negative = value < 0;
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-  int length = static_cast<int>(end - digits);
-  if (negative) out.push_back('-');
-  for (int i = length; i < width; ++i) out.push_back('0');
-  out.append(digits, end);
-}
-
 }  // namespace
 
 void LogOperand::AppendTo(std::string& out) const {
@@ -50,17 +41,17 @@ void LogOperand::AppendTo(std::string& out) const {
 std::string FormatLogLine(const platform::LocalTime& time, std::initializer_list<LogOperand> operands) {
   std::string line;
   line.reserve(64);
-  AppendPadded(line, time.year, 4);
+  text::AppendZeroPadded(line, time.year, 4);
   line.push_back('/');
-  AppendPadded(line, time.month, 2);
+  text::AppendZeroPadded(line, time.month, 2);
   line.push_back('/');
-  AppendPadded(line, time.day, 2);
+  text::AppendZeroPadded(line, time.day, 2);
   line.push_back(' ');
-  AppendPadded(line, time.hour, 2);
+  text::AppendZeroPadded(line, time.hour, 2);
   line.push_back(':');
-  AppendPadded(line, time.minute, 2);
+  text::AppendZeroPadded(line, time.minute, 2);
   line.push_back(':');
-  AppendPadded(line, time.second, 2);
+  text::AppendZeroPadded(line, time.second, 2);
   line.push_back(' ');
   bool first = true;
   for (const LogOperand& operand : operands) {

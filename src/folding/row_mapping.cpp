@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -57,15 +58,16 @@ void AppsFolder::Row(std::span<const workbook::SheetCell> cells) {
   // would be written twice.
   uint32_t shared = 0;
   std::size_t next = 0;
-  const auto column = [&](uint32_t position) {
+  const auto column = [&](std::size_t position) {
     if (next == cells.size() || cells[next].position != position) return std::string_view();
     if (cells[next].shared) shared |= uint32_t{1} << position;
     return cells[next++].text;
   };
-  static_assert(kRecordColumns == 18);
-  const std::array<std::string_view, kRecordColumns> texts{
-      column(0),  column(1),  column(2),  column(3),  column(4),  column(5),  column(6),  column(7),  column(8),
-      column(9),  column(10), column(11), column(12), column(13), column(14), column(15), column(16), column(17)};
+  // The elements of a braced list are made in order, so the cursor moves
+  // through the cells once.
+  const auto texts = [&]<std::size_t... kColumn>(std::index_sequence<kColumn...>) {
+    return std::array<std::string_view, kRecordColumns>{column(kColumn)...};
+  }(std::make_index_sequence<kRecordColumns>());
   const Aplikace app = MakeApp(texts);
   const std::size_t index = rows_++;
   Note(DiagnosticOf(app), index);

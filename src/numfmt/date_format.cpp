@@ -1,7 +1,6 @@
 #include "numfmt/date_format.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include "numfmt/calendar.h"
 #include "numfmt/date_languages.h"
 #include "text/ascii.h"
+#include "text/decimal.h"
 
 namespace numfmt {
 namespace {
@@ -82,21 +82,6 @@ const JapaneseEra* EraOf(const Instant& instant) {
     if (instant.days > start || (instant.days == start && instant.nanos > 0)) found = &era;
   }
   return found;
-}
-
-// `value` in decimal, zeros added after any sign until it is `min_digits`
-// characters long (as printf's "%0*lld" writes it, without its cost: dates
-// are formatted once per cell).
-void AppendNumber(std::string& out, int64_t value, int min_digits) {
-  char digits[24];
-  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-  const auto length = static_cast<std::size_t>(end - digits) + (value < 0 ? 1 : 0);
-  if (value < 0) out.push_back('-');
-  if (min_digits > 0 && static_cast<std::size_t>(min_digits) > length) {
-    out.append(static_cast<std::size_t>(min_digits) - length, '0');
-  }
-  out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 bool Contains(const FormatToken& token, char letter) {
@@ -212,7 +197,7 @@ class Renderer {
     switch (letter) {
       case 'y': {
         if (n >= 3) {
-          AppendNumber(out_, date_.year, 1);
+          text::AppendZeroPadded(out_, date_.year, 1);
         } else {
           std::string year = std::to_string(date_.year);
           out_.append(year.size() > 2 ? year.substr(2) : year);
@@ -221,7 +206,7 @@ class Renderer {
       }
       case 'm':
         if (n <= 2) {
-          AppendNumber(out_, IsMinute(index) ? minute_ : date_.month, static_cast<int>(n));
+          text::AppendZeroPadded(out_, IsMinute(index) ? minute_ : date_.month, static_cast<int>(n));
         } else if (n == 3) {
           out_.append(names.month_abbreviations[static_cast<std::size_t>(date_.month - 1)]);
         } else if (n == 5) {
@@ -231,7 +216,7 @@ class Renderer {
         }
         break;
       case 'd':
-        if (n <= 2) AppendNumber(out_, date_.day, static_cast<int>(n));
+        if (n <= 2) text::AppendZeroPadded(out_, date_.day, static_cast<int>(n));
         else Weekday(n >= 4);
         break;
       case 'a':
@@ -241,7 +226,7 @@ class Renderer {
         Hour(index);
         break;
       case 's':
-        AppendNumber(out_, second_, n >= 2 ? 2 : 1);
+        text::AppendZeroPadded(out_, second_, n >= 2 ? 2 : 1);
         break;
       case 'g':
         Era(n);
@@ -278,7 +263,7 @@ class Renderer {
       if (hour == 0) hour = 12;
       else if (hour > 12 && !LaterCodeContains(index, 'h')) hour -= 12;
     }
-    AppendNumber(out_, hour, tokens_[index].length >= 2 ? 2 : 1);
+    text::AppendZeroPadded(out_, hour, tokens_[index].length >= 2 ? 2 : 1);
   }
 
   void AmPm(std::size_t index) {
@@ -302,7 +287,7 @@ class Renderer {
     // Halves go to the even neighbour (the default rounding mode).
     count = std::nearbyint(count);
     if (!(count < kInt64Bound)) return false;
-    AppendNumber(out_, static_cast<int64_t>(count), 1);
+    text::AppendZeroPadded(out_, static_cast<int64_t>(count), 1);
     return true;
   }
 
@@ -318,17 +303,17 @@ class Renderer {
   void EraYear(std::size_t n) {
     const JapaneseEra* era = EraOf(instant_);
     if (era == nullptr) {
-      AppendNumber(out_, date_.year, 1);
+      text::AppendZeroPadded(out_, date_.year, 1);
       return;
     }
     if (n >= 3) return;
     const int64_t year = date_.year - era->start_year + 1;
     if (gannen_) {
       if (year == 1) out_.append(kGannen);
-      else if (n == 2) AppendNumber(out_, year, 2);
+      else if (n == 2) text::AppendZeroPadded(out_, year, 2);
       return;
     }
-    AppendNumber(out_, year, static_cast<int>(n));
+    text::AppendZeroPadded(out_, year, static_cast<int>(n));
   }
 
   const std::vector<FormatToken>& tokens_;
