@@ -121,46 +121,48 @@ std::optional<std::string> DateCellSerial(std::string_view stored) {
 }
 
 CellTextResult CellText(const RawCell& cell, const CellContext& context, CellScratch& scratch) {
-  const std::string_view type = cell.type;
-  if (text::EqualsLiteral(type, "str")) return {cell.value, false};
-
-  std::string_view text;
+  std::string_view text = cell.value;
   numfmt::CellKind kind;
   bool from_table = false;
-  if (text::EqualsLiteral(type, "b")) {
-    if (text::EqualsLiteral(cell.value, "1")) return {"TRUE", false};
-    if (text::EqualsLiteral(cell.value, "0")) return {"FALSE", false};
-    text = cell.value;
-    kind = numfmt::CellKind::kBoolean;
-  } else if (text::EqualsLiteral(type, "s")) {
-    kind = numfmt::CellKind::kSharedString;
-    text = cell.value;
-    if (!cell.value.empty()) {
-      int64_t index = SharedStringIndex(cell.value);
-      const SharedStrings* table = context.shared_strings;
-      if (table != nullptr && index >= 0 && static_cast<uint64_t>(index) < table->size()) {
-        text = table->Item(static_cast<std::size_t>(index));
-        from_table = true;
+  switch (cell.type) {
+    case CellType::kString:
+      return {cell.value, false};
+    case CellType::kBoolean:
+      if (text::EqualsLiteral(cell.value, "1")) return {"TRUE", false};
+      if (text::EqualsLiteral(cell.value, "0")) return {"FALSE", false};
+      kind = numfmt::CellKind::kBoolean;
+      break;
+    case CellType::kSharedString:
+      kind = numfmt::CellKind::kSharedString;
+      if (!cell.value.empty()) {
+        int64_t index = SharedStringIndex(cell.value);
+        const SharedStrings* table = context.shared_strings;
+        if (table != nullptr && index >= 0 && static_cast<uint64_t>(index) < table->size()) {
+          text = table->Item(static_cast<std::size_t>(index));
+          from_table = true;
+        }
       }
-    }
-  } else if (text::EqualsLiteral(type, "inlineStr")) {
-    kind = numfmt::CellKind::kInlineString;
-    text = cell.value;
-    if (cell.has_inline_string) {
-      scratch.text.assign(cell.inline_text);
-      DecodeEscapes(scratch.text);
-      text = scratch.text;
-    }
-  } else if (text::EqualsLiteral(type, "d")) {
-    kind = numfmt::CellKind::kDate;
-    text = cell.value;
-    if (std::optional<std::string> serial = DateCellSerial(cell.value)) {
-      scratch.text = std::move(*serial);
-      text = scratch.text;
-    }
-  } else {
-    kind = numfmt::CellKind::kNumber;
-    text = numfmt::RenderStoredNumber(cell.value, scratch.text);
+      break;
+    case CellType::kInlineString:
+      kind = numfmt::CellKind::kInlineString;
+      if (cell.has_inline_string) {
+        scratch.text.assign(cell.inline_text);
+        DecodeEscapes(scratch.text);
+        text = scratch.text;
+      }
+      break;
+    case CellType::kDate:
+      kind = numfmt::CellKind::kDate;
+      if (std::optional<std::string> serial = DateCellSerial(cell.value)) {
+        scratch.text = std::move(*serial);
+        text = scratch.text;
+      }
+      break;
+    case CellType::kNumber:
+    default:
+      kind = numfmt::CellKind::kNumber;
+      text = numfmt::RenderStoredNumber(cell.value, scratch.text);
+      break;
   }
 
   if (cell.style == 0 || context.formats == nullptr) return {text, from_table};

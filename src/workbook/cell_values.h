@@ -13,14 +13,37 @@
 #include <string>
 #include <string_view>
 
+#include "text/ascii.h"
 #include "workbook/number_formats.h"
 #include "workbook/shared_strings.h"
 
 namespace workbook {
 
+// What the "t" attribute of a cell says its value is. Every other text, an
+// absent attribute, "n" and "e" among them, reads as a number.
+enum class CellType : uint8_t { kNumber, kString, kBoolean, kSharedString, kInlineString, kDate };
+
+// The type a "t" attribute names: "str", "b", "s", "inlineStr", "d", or a
+// number for anything else. Looked at once per cell, by its length first.
+inline CellType CellTypeOf(std::string_view type) {
+  switch (type.size()) {
+    case 1:
+      if (type[0] == 's') return CellType::kSharedString;
+      if (type[0] == 'b') return CellType::kBoolean;
+      if (type[0] == 'd') return CellType::kDate;
+      return CellType::kNumber;
+    case 3:
+      return text::EqualsLiteral(type, "str") ? CellType::kString : CellType::kNumber;
+    case 9:
+      return text::EqualsLiteral(type, "inlineStr") ? CellType::kInlineString : CellType::kNumber;
+    default:
+      return CellType::kNumber;
+  }
+}
+
 // One "c" element as the sheet part stores it.
 struct RawCell {
-  std::string_view type;           // attribute "t"; empty when absent
+  CellType type = CellType::kNumber;  // from attribute "t"
   int64_t style = 0;               // attribute "s"; 0 when absent
   std::string_view value;          // text of "v"; empty when absent
   bool has_inline_string = false;  // an "is" child is present

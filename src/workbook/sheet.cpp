@@ -208,7 +208,6 @@ class SheetReader final : public xml::Handler {
       StartRow(attributes);
     } else if (EqualsLiteral(name.local, "c") && in_row_) {
       StartCell(attributes);
-      if (!type_.empty()) KeepType(type_);
       value_.clear();
     }
   }
@@ -225,7 +224,7 @@ class SheetReader final : public xml::Handler {
     if (const std::string_view reference = element.reference(); !reference.empty() && !TakeReference(reference)) {
       return;
     }
-    cell_.type = ByParts(element.type());
+    cell_.type = CellTypeOf(element.type());
     cell_.style = ParseStyleIndex(element.style());
     cell_.value = ByParts(element.value);
     cell_.has_inline_string = element.has_inline_string;
@@ -306,12 +305,10 @@ class SheetReader final : public xml::Handler {
     in_row_ = true;
   }
 
-  // Reads the attributes of a "c" element; `type_` is left a view of its
-  // attribute.
+  // Reads the attributes of a "c" element.
   void StartCell(std::span<const xml::Attribute> attributes) {
     ++column_;
     cell_ = RawCell{};
-    type_ = {};
     // The inline-string collector starts afresh at each "is" element; only
     // such a cell reads it.
     has_formula_ = false;
@@ -323,7 +320,7 @@ class SheetReader final : public xml::Handler {
       } else if (name == 's') {
         cell_.style = ParseStyleIndex(a.value);
       } else if (name == 't') {
-        type_ = a.value;
+        cell_.type = CellTypeOf(a.value);
       }
     }
     in_cell_ = true;
@@ -349,18 +346,6 @@ class SheetReader final : public xml::Handler {
     }
     column_ = column;
     return true;
-  }
-
-  // The cell's type outlives its attribute: short ones (all the known ones)
-  // are copied in place, longer ones into a string.
-  void KeepType(std::string_view type) {
-    if (type.size() > type_chars_.size()) {
-      long_type_.assign(type);
-      type_ = long_type_;
-      return;
-    }
-    for (std::size_t i = 0; i < type.size(); ++i) type_chars_[i] = type[i];
-    type_ = std::string_view(type_chars_.data(), type.size());
   }
 
   // A style index that is no decimal integer counts as 0.
@@ -393,7 +378,6 @@ class SheetReader final : public xml::Handler {
 
   void EndCell() {
     in_cell_ = false;
-    cell_.type = type_;
     cell_.value = value_;
     cell_.inline_text = item_.text();
     KeepCell();
@@ -471,9 +455,6 @@ class SheetReader final : public xml::Handler {
   bool in_inline_ = false;
   bool has_formula_ = false;
   RawCell cell_;
-  std::string_view type_;
-  std::array<char, 16> type_chars_;
-  std::string long_type_;
   std::string value_;
   StringItemCollector item_;
   CellScratch scratch_;
