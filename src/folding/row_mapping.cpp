@@ -73,8 +73,17 @@ void AppsFolder::Row(std::span<const workbook::SheetCell> cells) {
   Note(DiagnosticOf(app), index);
   if (open_ && !SameGroupKey(app, last_app_)) CloseGroup();
   AddYear(app.Year);
-  KeepLast(app, shared);
+  // The row's texts stay valid through the next row, which either continues
+  // the group (and becomes its last row in turn) or ends it: no copy yet.
+  last_app_ = app;
+  last_shared_ = shared;
   open_ = true;
+}
+
+void AppsFolder::EndOfRows() {
+  if (!open_) return;
+  const Aplikace last = last_app_;
+  KeepLast(last, last_shared_);
 }
 
 void AppsFolder::Note(Diagnostic kind, std::size_t index) {

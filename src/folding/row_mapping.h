@@ -40,8 +40,10 @@ class AppsFromRows : public workbook::RowSink {
 // Folds the data rows as they arrive into the same records, in the same
 // order, as GroupApps over all of them, and logs the same diagnostic lines,
 // but only when Finish is called: the lines of a reading that fails or starts
-// again never appear. A row's texts are needed only during its call. What is
-// kept: the open group's last record and its distinct years, the folded
+// again never appear. A row's texts are needed during its call and the next
+// row's (as a sheet reading keeps them), the last row's until EndOfRows: the
+// open group's last row stays a view until the group or the rows end. What
+// is kept: the open group's last record and its distinct years, the folded
 // records, the texts they hold (those from the shared-string table as views,
 // the others copied once), and the diagnostic lines to come, with runs of
 // them counted rather than listed.
@@ -55,6 +57,8 @@ class AppsFolder : public workbook::RowSink {
   AppsFolder& operator=(AppsFolder&&) = delete;
 
   void Row(std::span<const workbook::SheetCell> cells) override;
+  // Copies the texts of the last row that the folded output may need.
+  void EndOfRows() override;
   // Forgets every row, record and line: the reading starts again.
   void Restart() override;
 
@@ -62,8 +66,9 @@ class AppsFolder : public workbook::RowSink {
   std::size_t rows() const { return rows_; }
 
   // Ends the open group, logs the diagnostic lines of all records in sheet
-  // order and gives back the folded records. Their texts stay valid as long
-  // as this folder and the workbook that gave the rows.
+  // order and gives back the folded records; after EndOfRows, when rows
+  // came. Their texts stay valid as long as this folder and the workbook that
+  // gave the rows.
   RecordList Finish();
 
  private:

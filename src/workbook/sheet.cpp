@@ -260,10 +260,11 @@ class SheetReader final : public xml::Handler {
     else if (in_inline_) item_.Text(text);
   }
 
-  // Closes the last entry (or gives back the first fault).
+  // Closes the last entry and ends the rows (or gives back the first fault).
   Result<void> Finish() {
     if (!error_.empty()) return Error{std::move(error_)};
     FinishEntry();
+    sink_.EndOfRows();
     return {};
   }
 
@@ -399,36 +400,40 @@ class SheetReader final : public xml::Handler {
       open_[open_count_++] = SheetCell{position, text.text, true};
       return;
     }
-    if (row_text_.capacity() - row_text_.size() < text.text.size()) GrowRowText(text.text.size());
-    const std::size_t at = row_text_.size();
-    row_text_.append(text.text);
-    open_[open_count_++] = SheetCell{position, std::string_view(row_text_.data() + at, text.text.size())};
+    std::string& row_text = row_texts_[current_text_];
+    if (row_text.capacity() - row_text.size() < text.text.size()) GrowRowText(text.text.size());
+    const std::size_t at = row_text.size();
+    row_text.append(text.text);
+    open_[open_count_++] = SheetCell{position, std::string_view(row_text.data() + at, text.text.size())};
   }
 
   // Makes room for `more` bytes of the entry's texts; the cells' views move
   // with them.
   void GrowRowText(std::size_t more) {
+    std::string& row_text = row_texts_[current_text_];
     std::string grown;
-    grown.reserve(std::max(row_text_.capacity() * 2, row_text_.size() + more));
-    grown.append(row_text_);
+    grown.reserve(std::max(row_text.capacity() * 2, row_text.size() + more));
+    grown.append(row_text);
     for (SheetCell& cell : std::span<SheetCell>(open_.data(), open_count_)) {
       if (!cell.shared) {
-        cell.text = std::string_view(grown.data() + (cell.text.data() - row_text_.data()), cell.text.size());
+        cell.text = std::string_view(grown.data() + (cell.text.data() - row_text.data()), cell.text.size());
       }
     }
-    row_text_.swap(grown);
+    row_text.swap(grown);
   }
 
   // Hands the open entry's cells to the sink, after the empty rows that come
   // before it. An entry without kept cells leaves nothing: rows after the
-  // last row with content are never delivered.
+  // last row with content are never delivered. The next entry's texts go to
+  // the other buffer, so those delivered stay valid through the next row.
   void FinishEntry() {
     if (open_count_ == 0) return;
     for (; delivered_ + 1 < entry_; ++delivered_) sink_.Row({});
     sink_.Row(std::span<const SheetCell>(open_.data(), open_count_));
     ++delivered_;
     open_count_ = 0;
-    row_text_.clear();
+    current_text_ ^= 1;
+    row_texts_[current_text_].clear();
   }
 
   Workbook& workbook_;
@@ -441,7 +446,10 @@ class SheetReader final : public xml::Handler {
   int64_t delivered_ = 0;        // rows handed to the sink
   std::vector<SheetCell> open_;  // kept cells of the entry being filled: the first open_count_
   std::size_t open_count_ = 0;
-  std::string row_text_;         // their texts but the shared ones
+  // Their texts but the shared ones, and those of the entry delivered last:
+  // the buffers take turns.
+  std::array<std::string, 2> row_texts_;
+  std::size_t current_text_ = 0;
   int64_t entry_ = 0;            // row number of that entry; 0 before any
   int64_t previous_row_ = 0;     // number of the last row element
   uint32_t column_ = 0;          // the column counter of the entry
@@ -609,6 +617,7 @@ class ArenaRows : public RowSink {
     }
     sink_.Row(kept_);
   }
+  void EndOfRows() override { sink_.EndOfRows(); }
   void Restart() override {
     arena_.Clear();
     sink_.Restart();

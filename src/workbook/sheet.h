@@ -58,12 +58,16 @@ class TextArena {
 std::size_t CopyFirstCells(std::span<const SheetCell> row, std::span<std::string_view> out);
 
 // Receives the rows of a sheet in order as they are read: row 1 first, one
-// call per row, an empty span for a row without kept cells. How long cell
-// texts stay valid depends on the reading (see ReadSheetRowsInto).
+// call per row, an empty span for a row without kept cells, then EndOfRows
+// when the reading has ended well. How long cell texts stay valid depends on
+// the reading (see ReadSheetRowsInto).
 class RowSink {
  public:
   virtual ~RowSink() = default;
   virtual void Row(std::span<const SheetCell> cells) = 0;
+  // Every row has been delivered and the reading ended well; the texts of
+  // the last row are still valid during this call.
+  virtual void EndOfRows() {}
   // Forgets every row received so far: the reading starts again.
   virtual void Restart() = 0;
 };
@@ -88,8 +92,10 @@ class SheetRows {
 
 // Reads every row of the sheet called `sheet_name` (letter case ignored in
 // every script, as by EqualsIgnoringCase; the first such sheet with a part),
-// handing them to `sink` as they come. A cell text is valid only during the
-// sink's call, unless it is `shared`: no text outlives its row here. The
+// handing them to `sink` as they come. A cell text is valid during the sink's
+// call for its row and the call for the row after it (EndOfRows after the
+// last row), unless it is `shared`: so a sink can compare a row with the one
+// before without copying it, and no text lives longer than that here. The
 // sheet part is inflated (ahead, on a helper thread) and parsed piece by
 // piece and never held whole; when the opening left the member's checks to
 // this reading, it is read to its end even past its sheetData.

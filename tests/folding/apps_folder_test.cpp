@@ -13,17 +13,19 @@ namespace {
 
 using Row = std::vector<std::string>;  // the texts of columns A to R; fewer for a short row
 
-// Hands rows to a sink the way a sheet reading does: the texts lie in one
-// buffer that is overwritten after every call, so a view kept past its row
-// shows as garbage. Texts of shared columns come from a table that stays.
+// Hands rows to a sink the way a sheet reading does: the texts lie in two
+// buffers taken in turn, each overwritten as soon as the row after its own is
+// done (both after EndOfRows), so a view kept past its time shows as
+// garbage. Texts of shared columns come from a table that stays.
 class Feeder {
  public:
   explicit Feeder(uint32_t shared_columns) : shared_columns_(shared_columns) {}
 
   void Feed(workbook::RowSink& sink, const Row& row) {
     std::vector<workbook::SheetCell> cells;
-    buffer_.clear();
-    for (std::size_t i = 0; i < row.size(); ++i) buffer_ += row[i];
+    std::string& buffer = buffers_[next_];
+    buffer.clear();
+    for (std::size_t i = 0; i < row.size(); ++i) buffer += row[i];
     std::size_t at = 0;
     for (std::size_t i = 0; i < row.size(); ++i) {
       if (row[i].empty()) continue;
@@ -32,12 +34,18 @@ class Feeder {
         table_.push_back(row[i]);
         cells.push_back(workbook::SheetCell{position, table_.back(), true});
       } else {
-        cells.push_back(workbook::SheetCell{position, std::string_view(buffer_).substr(at, row[i].size())});
+        cells.push_back(workbook::SheetCell{position, std::string_view(buffer).substr(at, row[i].size())});
       }
       at += row[i].size();
     }
     sink.Row(cells);
-    buffer_.assign(buffer_.size(), '#');
+    next_ ^= 1;
+    Overwrite(buffers_[next_]);
+  }
+
+  void End(workbook::RowSink& sink) {
+    sink.EndOfRows();
+    for (std::string& buffer : buffers_) Overwrite(buffer);
   }
 
   // Whether `text` is a view of a text of the table.
@@ -49,8 +57,11 @@ class Feeder {
   }
 
  private:
+  static void Overwrite(std::string& buffer) { buffer.assign(buffer.size(), '#'); }
+
   uint32_t shared_columns_;
-  std::string buffer_;
+  std::string buffers_[2];
+  std::size_t next_ = 0;
   std::deque<std::string> table_;
 };
 
@@ -99,6 +110,7 @@ Folded ByFolder(const std::vector<Row>& rows, uint32_t shared_columns) {
   Folded folded;
   testing::internal::CaptureStderr();
   for (const Row& row : rows) feeder.Feed(folder, row);
+  feeder.End(folder);
   // Nothing is logged before the folding step.
   const std::string early = testing::internal::GetCapturedStderr();
   EXPECT_EQ(early, "");
@@ -183,6 +195,7 @@ TEST(AppsFolderTest, KeepsSharedTextsAsViews) {
   feeder.Feed(folder, {"header"});
   feeder.Feed(folder, Data("a", "2001", "n1"));
   feeder.Feed(folder, Data("a", "2002", "n2"));
+  feeder.End(folder);
   RecordList apps2 = folder.Finish();
   ASSERT_EQ(apps2.size(), 1u);
   // The views point where the table holds the texts of the group's last row;
@@ -204,6 +217,7 @@ TEST(AppsFolderTest, ARestartForgetsEverythingBefore) {
   testing::internal::CaptureStderr();
   feeder.Feed(folder, {"header again"});
   feeder.Feed(folder, Data("c", "2003"));
+  feeder.End(folder);
   RecordList apps2 = folder.Finish();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_EQ(apps2.size(), 1u);

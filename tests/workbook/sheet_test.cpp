@@ -90,6 +90,61 @@ TEST(ReadSheetRowsTest, IgnoresEverythingAfterSheetData) {
   EXPECT_EQ(rows.value(), (Rows{{"1"}}));
 }
 
+// Checks, at each row and at the end, that the texts of the row before are
+// still what they were at their own call.
+class PreviousRowChecker : public workbook::RowSink {
+ public:
+  void Row(std::span<const workbook::SheetCell> cells) override {
+    CheckPrevious();
+    previous_.assign(cells.begin(), cells.end());
+    copies_.clear();
+    for (const workbook::SheetCell& cell : cells) copies_.emplace_back(cell.text);
+    ++rows;
+  }
+  void EndOfRows() override {
+    CheckPrevious();
+    ++ends;
+  }
+  void Restart() override {
+    previous_.clear();
+    copies_.clear();
+    rows = 0;
+    ends = 0;
+  }
+
+  std::size_t rows = 0;
+  std::size_t ends = 0;
+
+ private:
+  void CheckPrevious() const {
+    for (std::size_t i = 0; i < previous_.size(); ++i) EXPECT_EQ(previous_[i].text, copies_[i]) << "row " << rows;
+  }
+
+  std::vector<workbook::SheetCell> previous_;
+  std::vector<std::string> copies_;
+};
+
+TEST(ReadSheetRowsTest, KeepsEachRowsTextsThroughTheNextRow) {
+  // Texts longer row by row, so the buffers grow; a gap of empty rows; and
+  // the same after the scanner has given up (at the processing instruction)
+  // and expat reads the part again.
+  std::string rows;
+  for (int r = 1; r <= 12; ++r) {
+    const std::string n = std::to_string(r <= 6 ? r : r + 30);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>" + std::string(std::size_t{1} << r, 'a') +
+            "</t></is></c>" + Num("B" + n, n + ".5") + "</row>";
+  }
+  for (const std::string& sheet_data : {rows, rows + "<?pi here?>"}) {
+    auto opened = workbook::OpenWorkbookBytes(WorkbookBuilder().Sheet("Sheet1", sheet_data).Build());
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    PreviousRowChecker checker;
+    Result<void> read = workbook::ReadSheetRowsInto(*opened.value(), "Sheet1", checker);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(checker.rows, 42u);
+    EXPECT_EQ(checker.ends, 1u);
+  }
+}
+
 TEST(ReadSheetRowsTest, FailsOnDamagedRows) {
   struct Case {
     std::string sheet_data;
