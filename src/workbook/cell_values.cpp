@@ -124,45 +124,39 @@ CellTextResult CellText(const RawCell& cell, const CellContext& context, CellScr
   std::string_view text = cell.value;
   numfmt::CellKind kind;
   bool from_table = false;
-  switch (cell.type) {
-    case CellType::kString:
-      return {cell.value, false};
-    case CellType::kBoolean:
-      if (text::EqualsLiteral(cell.value, "1")) return {"TRUE", false};
-      if (text::EqualsLiteral(cell.value, "0")) return {"FALSE", false};
-      kind = numfmt::CellKind::kBoolean;
-      break;
-    case CellType::kSharedString:
-      kind = numfmt::CellKind::kSharedString;
-      if (!cell.value.empty()) {
-        int64_t index = SharedStringIndex(cell.value);
-        const SharedStrings* table = context.shared_strings;
-        if (table != nullptr && index >= 0 && static_cast<uint64_t>(index) < table->size()) {
-          text = table->Item(static_cast<std::size_t>(index));
-          from_table = true;
-        }
+  // The common types first: shared strings and numbers are nearly all cells.
+  if (cell.type == CellType::kSharedString) {
+    kind = numfmt::CellKind::kSharedString;
+    if (!cell.value.empty()) {
+      int64_t index = SharedStringIndex(cell.value);
+      const SharedStrings* table = context.shared_strings;
+      if (table != nullptr && index >= 0 && static_cast<uint64_t>(index) < table->size()) {
+        text = table->Item(static_cast<std::size_t>(index));
+        from_table = true;
       }
-      break;
-    case CellType::kInlineString:
-      kind = numfmt::CellKind::kInlineString;
-      if (cell.has_inline_string) {
-        scratch.text.assign(cell.inline_text);
-        DecodeEscapes(scratch.text);
-        text = scratch.text;
-      }
-      break;
-    case CellType::kDate:
-      kind = numfmt::CellKind::kDate;
-      if (std::optional<std::string> serial = DateCellSerial(cell.value)) {
-        scratch.text = std::move(*serial);
-        text = scratch.text;
-      }
-      break;
-    case CellType::kNumber:
-    default:
-      kind = numfmt::CellKind::kNumber;
-      text = numfmt::RenderStoredNumber(cell.value, scratch.text);
-      break;
+    }
+  } else if (cell.type == CellType::kNumber) {
+    kind = numfmt::CellKind::kNumber;
+    text = numfmt::RenderStoredNumber(cell.value, scratch.text);
+  } else if (cell.type == CellType::kString) {
+    return {cell.value, false};
+  } else if (cell.type == CellType::kBoolean) {
+    if (text::EqualsLiteral(cell.value, "1")) return {"TRUE", false};
+    if (text::EqualsLiteral(cell.value, "0")) return {"FALSE", false};
+    kind = numfmt::CellKind::kBoolean;
+  } else if (cell.type == CellType::kInlineString) {
+    kind = numfmt::CellKind::kInlineString;
+    if (cell.has_inline_string) {
+      scratch.text.assign(cell.inline_text);
+      DecodeEscapes(scratch.text);
+      text = scratch.text;
+    }
+  } else {
+    kind = numfmt::CellKind::kDate;
+    if (std::optional<std::string> serial = DateCellSerial(cell.value)) {
+      scratch.text = std::move(*serial);
+      text = scratch.text;
+    }
   }
 
   if (cell.style == 0 || context.formats == nullptr) return {text, from_table};

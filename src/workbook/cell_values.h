@@ -24,21 +24,18 @@ namespace workbook {
 enum class CellType : uint8_t { kNumber, kString, kBoolean, kSharedString, kInlineString, kDate };
 
 // The type a "t" attribute names: "str", "b", "s", "inlineStr", "d", or a
-// number for anything else. Looked at once per cell, by its length first.
+// number for anything else. Looked at once per cell, the common ones first.
 inline CellType CellTypeOf(std::string_view type) {
-  switch (type.size()) {
-    case 1:
-      if (type[0] == 's') return CellType::kSharedString;
-      if (type[0] == 'b') return CellType::kBoolean;
-      if (type[0] == 'd') return CellType::kDate;
-      return CellType::kNumber;
-    case 3:
-      return text::EqualsLiteral(type, "str") ? CellType::kString : CellType::kNumber;
-    case 9:
-      return text::EqualsLiteral(type, "inlineStr") ? CellType::kInlineString : CellType::kNumber;
-    default:
-      return CellType::kNumber;
+  if (type.empty()) return CellType::kNumber;
+  if (type.size() == 1) {
+    if (type[0] == 's') return CellType::kSharedString;
+    if (type[0] == 'b') return CellType::kBoolean;
+    if (type[0] == 'd') return CellType::kDate;
+    return CellType::kNumber;
   }
+  if (text::EqualsLiteral(type, "str")) return CellType::kString;
+  if (text::EqualsLiteral(type, "inlineStr")) return CellType::kInlineString;
+  return CellType::kNumber;
 }
 
 // One "c" element as the sheet part stores it.
