@@ -6,7 +6,8 @@
 // reads it twice, once taking cells whole; both readings must end alike, and
 // whenever they do not give up, expat must accept the document too and
 // deliver the same events (adjacent texts joined) up to the same point:
-// anything else traps.
+// anything else traps. The same again with namespaces resolved, as every
+// part but the sheets is read.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -72,9 +73,9 @@ class CellRecorder : public Recorder {
 
 // Fed the way the sheet reader feeds it: what a call leaves unconsumed stays
 // at the front and the next piece goes in behind it.
-template <class R>
+template <class R, xml::NameMode kMode = xml::NameMode::kLocalNamesOnly>
 xml::ScanStatus ScanInPieces(std::string_view document, bool whole, std::size_t piece, R& recorder) {
-  xml::Scanner<R> scanner(recorder);
+  xml::Scanner<R, xml::ByteSearch, kMode> scanner(recorder);
   std::string buffer;
   std::size_t offset = 0;
   for (;;) {
@@ -100,8 +101,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::size_t stop_at = data[1];
   const std::string_view document(reinterpret_cast<const char*>(data + 2), size - 2);
 
-  // Event by event, and with the cells of the common form taken whole: the
-  // same outcome either way.
+  // With namespaces resolved, as the other parts are read: whenever the
+  // scanner does not give up, expat gives the same events.
+  Recorder scanned_names(stop_at);
+  const xml::ScanStatus names_status =
+      ScanInPieces<Recorder, xml::NameMode::kNamespaces>(document, whole, piece, scanned_names);
+  if (names_status != xml::ScanStatus::kGiveUp) {
+    Recorder parsed(stop_at);
+    Result<void> reference = xml::Parse(document, parsed, xml::NameMode::kNamespaces);
+    if (!reference) __builtin_trap();  // the scanner accepted what expat refuses
+    if (scanned_names.Log() != parsed.Log()) __builtin_trap();
+    if ((names_status == xml::ScanStatus::kStopped) != parsed.stopped()) __builtin_trap();
+  }
+
+  // Local names only, as sheets are read: event by event, and with the cells
+  // of the common form taken whole, the same outcome either way.
   Recorder scanned(stop_at);
   const xml::ScanStatus status = ScanInPieces(document, whole, piece, scanned);
   CellRecorder scanned_cells(stop_at);

@@ -3,6 +3,7 @@
 // Transitional equivalents.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "result.h"
 #include "text/encodings.h"
 #include "xml/xml.h"
+#include "xml/xml_scanner.h"
 
 namespace workbook {
 
@@ -68,5 +70,28 @@ class PartHandler : public xml::Handler {
 // Prepares and parses a part other than a sheet part, namespaces resolved.
 // Errors: the XML message, or the message for a wrong root element.
 Result<void> ParsePart(std::string_view raw, PartHandler& handler);
+
+// The same for a part that may be large, read by the scanner when it takes
+// the part on (the same events, several times faster) and by expat when it
+// gives up. `handler` is made here by H's default constructor, and made
+// afresh for expat, since the first one has seen part of the events.
+template <class H>
+Result<void> ParsePartScanned(std::string_view raw, std::optional<H>& handler) {
+  Result<text::PartText> text = PreparePart(raw);
+  if (!text) return text.error();
+  handler.emplace();
+  std::size_t consumed = 0;
+  const bool scanned =
+      xml::Scanner<H, xml::ByteSearch, xml::NameMode::kNamespaces>(*handler).Scan(text.value().text(), true, consumed) !=
+      xml::ScanStatus::kGiveUp;
+  if (!scanned) {
+    handler.emplace();
+    if (Result<void> parsed = xml::Parse(text.value().text(), *handler, xml::NameMode::kNamespaces); !parsed) {
+      return parsed;
+    }
+  }
+  if (!handler->root_error().empty()) return Error{handler->root_error()};
+  return {};
+}
 
 }  // namespace workbook

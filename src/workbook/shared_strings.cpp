@@ -104,10 +104,10 @@ class SharedStringsHandler : public PartHandler {
 }  // namespace
 
 Result<SharedStrings> ParseSharedStrings(std::string_view part) {
-  SharedStringsHandler handler;
-  if (Result<void> parsed = ParsePart(part, handler); !parsed) return parsed.error();
-  handler.table_.ShrinkToFit();
-  return std::move(handler.table_);
+  std::optional<SharedStringsHandler> handler;
+  if (Result<void> parsed = ParsePartScanned(part, handler); !parsed) return parsed.error();
+  handler->table_.ShrinkToFit();
+  return std::move(handler->table_);
 }
 
 }  // namespace workbook

@@ -124,9 +124,19 @@ enum class ScanStatus {
   kGiveUp,    // something the scanner does not take on: use expat instead
 };
 
+// The namespace the "xml" prefix is bound to, and the one that no default
+// namespace may be.
+inline constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+inline constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
 // `Search` finds the end of runs of ordinary bytes (ByteSearch, or
-// PortableSearch to test the portable one on any machine).
-template <class H, class Search = ByteSearch>
+// PortableSearch to test the portable one on any machine). `kMode` is the
+// names the handler gets, as expat gives them in that mode. With namespaces,
+// the scanner takes the common form of a part: one default namespace,
+// declared on the root or nowhere, and no prefix but "xml" on attributes;
+// any other declaration or prefix it leaves to expat. Cells are never read
+// whole with namespaces.
+template <class H, class Search = ByteSearch, NameMode kMode = NameMode::kLocalNamesOnly>
 class Scanner {
  public:
   explicit Scanner(H& handler) : handler_(handler) {}
@@ -370,13 +380,14 @@ class Scanner {
     if (p[1] == '/') return EndTag(p, end);
     if (p[1] == '!') return Comment(p, end);
     if (p[1] == '?') return Declaration(p, end);
-    if constexpr (kTakesCells) {
+    if constexpr (kTakesCells && !kNamespaces) {
       if (p[1] == 'c' && ScanCell(p, end)) return Step::kOk;
     }
     return StartTag(p, end);
   }
 
   static constexpr bool kTakesCells = requires(H& handler, const CellElement& cell) { handler.Cell(cell); };
+  static constexpr bool kNamespaces = kMode == NameMode::kNamespaces;
 
   static uint32_t Word(const char* p) {
     uint32_t word;
@@ -516,7 +527,7 @@ class Scanner {
       const OpenName& open = open_names_.back();
       if (static_cast<std::size_t>(end - p) > open.length + 2 && p[2 + open.length] == '>' &&
           Same(OpenFullName(), std::string_view(p + 2, open.length))) {
-        const Name element{{}, std::string_view(p + 2 + open.prefix, open.length - open.prefix)};
+        const Name element{ElementNamespace(), std::string_view(p + 2 + open.prefix, open.length - open.prefix)};
         names_size_ -= open.length;
         open_names_.pop_back();
         p += open.length + 3;
@@ -533,7 +544,7 @@ class Scanner {
     if (*q != '>' || open_names_.empty()) return Step::kGiveUp;
     const OpenName& open = open_names_.back();
     if (!Same(OpenFullName(), name)) return Step::kGiveUp;
-    const Name element{{}, name.substr(open.prefix)};
+    const Name element{ElementNamespace(), name.substr(open.prefix)};
     names_size_ -= open.length;
     open_names_.pop_back();
     p = q + 1;
@@ -683,8 +694,10 @@ class Scanner {
     std::string_view name;
     std::size_t prefix = 0;
     if (!ReadName(q, end, name, prefix)) return q == end ? Step::kNeedMore : Step::kGiveUp;
+    if (kNamespaces && prefix != 0) return Step::kGiveUp;
     std::size_t count = 0;
     bool prefixed = false;
+    bool declares = false;  // the default namespace, on the root
     for (;;) {
       const char* before = q;
       // Mostly one space, or none before the tag's end.
@@ -718,11 +731,28 @@ class Scanner {
       } else if (Step step = AttributeValue(value_start, q, end, quote, count, value); step != Step::kOk) {
         return step;
       }
+      std::string_view attribute_ns;
+      if constexpr (kNamespaces) {
+        if (Same(attribute_name, "xmlns")) {
+          // Declared once, on the root, bound to no reserved name: anything
+          // else about declarations is expat's to check.
+          if (seen_root_ || declares || Same(value, kXmlNamespace) || Same(value, kXmlnsNamespace)) {
+            return Step::kGiveUp;
+          }
+          declares = true;
+          default_namespace_.assign(value);
+          continue;
+        }
+        if (attribute_prefix != 0) {
+          if (attribute_prefix != 4 || !Same(attribute_name.substr(0, 4), "xml:")) return Step::kGiveUp;
+          attribute_ns = kXmlNamespace;
+        }
+      }
       // The full name is kept for the duplicate check; the handler gets the
       // local name once the tag is complete.
       prefixes_[count] = attribute_prefix;
       prefixed = prefixed || attribute_prefix != 0;
-      attributes_[count++] = Attribute{Name{{}, attribute_name}, value};
+      attributes_[count++] = Attribute{Name{attribute_ns, attribute_name}, value};
     }
     bool empty = false;
     if (*q == '/') {
@@ -738,7 +768,7 @@ class Scanner {
     if (prefixed) {
       for (std::size_t i = 0; i < count; ++i) attributes_[i].name.local.remove_prefix(prefixes_[i]);
     }
-    const Name element{{}, name.substr(prefix)};
+    const Name element{ElementNamespace(), name.substr(prefix)};
     handler_.StartElement(element, std::span<const Attribute>(attributes_.data(), count));
     if (empty) {
       if (!handler_.stopped()) handler_.EndElement(element);
@@ -753,9 +783,16 @@ class Scanner {
   static constexpr std::ptrdiff_t kLongestReference = 16;
   static constexpr std::ptrdiff_t kLongestDeclaration = 256;
 
+  // The namespace of every element: none, or the root's default namespace.
+  std::string_view ElementNamespace() const {
+    if constexpr (kNamespaces) return default_namespace_;
+    return {};
+  }
+
   H& handler_;
   bool at_start_ = true;
   bool seen_root_ = false;
+  std::string default_namespace_;
   // The open elements' full names, joined, and their lengths and prefixes.
   struct OpenName {
     std::size_t length;

@@ -9,19 +9,20 @@
 namespace {
 
 // Writes every event down in one text, consecutive texts joined, so that two
-// parsers that split text differently compare equal.
+// parsers that split text differently compare equal. A namespace shows in
+// braces before the local name.
 class Recorder : public xml::Handler {
  public:
   explicit Recorder(std::string stop_at = "") : stop_at_(std::move(stop_at)) {}
   void StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) override {
     Flush();
-    log_ += "<" + std::string(name.local);
-    for (const auto& a : attributes) log_ += " " + std::string(a.name.local) + "=[" + std::string(a.value) + "]";
+    log_ += "<" + Written(name);
+    for (const auto& a : attributes) log_ += " " + Written(a.name) + "=[" + std::string(a.value) + "]";
     log_ += ">";
   }
   void EndElement(const xml::Name& name) override {
     Flush();
-    log_ += "</" + std::string(name.local) + ">";
+    log_ += "</" + Written(name) + ">";
     if (name.local == stop_at_) Stop();
   }
   void Text(std::string_view text) override { text_ += text; }
@@ -31,6 +32,9 @@ class Recorder : public xml::Handler {
   }
 
  private:
+  static std::string Written(const xml::Name& name) {
+    return (name.ns.empty() ? "" : "{" + std::string(name.ns) + "}") + std::string(name.local);
+  }
   void Flush() {
     if (!text_.empty()) log_ += "{" + text_ + "}";
     text_.clear();
@@ -62,9 +66,9 @@ struct Outcome {
   std::size_t cells = 0;  // cells read whole (CellRecorder only)
 };
 
-Outcome Expat(const std::string& document) {
+Outcome Expat(const std::string& document, xml::NameMode mode = xml::NameMode::kLocalNamesOnly) {
   Recorder recorder("sheetData");
-  Result<void> parsed = xml::Parse(document, recorder, xml::NameMode::kLocalNamesOnly);
+  Result<void> parsed = xml::Parse(document, recorder, mode);
   Outcome outcome;
   outcome.failed = !parsed.ok();
   outcome.log = recorder.log();
@@ -74,10 +78,10 @@ Outcome Expat(const std::string& document) {
 // Feeds the document in pieces of `piece` bytes, keeping what the scanner
 // leaves, as the sheet reader does; the scanner finds runs of ordinary bytes
 // with `Search`.
-template <class Search = xml::ByteSearch, class R = Recorder>
+template <class Search = xml::ByteSearch, class R = Recorder, xml::NameMode kMode = xml::NameMode::kLocalNamesOnly>
 Outcome Scan(const std::string& document, std::size_t piece) {
   R recorder("sheetData");
-  xml::Scanner<R, Search> scanner(recorder);
+  xml::Scanner<R, Search, kMode> scanner(recorder);
   std::string buffer;
   std::size_t next = 0;
   Outcome outcome;
@@ -189,6 +193,54 @@ TEST(XmlScannerTest, LeavesEverythingElseToExpat) {
           EXPECT_EQ(scanned.log, reference.log) << document;
         }
       }
+    }
+  }
+}
+
+// With namespaces, the scanner takes one default namespace declared on the
+// root and the "xml" prefix on attributes, and gives the names expat gives;
+// every other declaration or prefix it leaves to expat.
+TEST(XmlScannerTest, NamespacesAsExpatGivesThem) {
+  using xml::NameMode;
+  const std::string accepted[] = {
+      "<?xml version=\"1.0\"?>\n<sst xmlns=\"urn:main\" count=\"2\"><si><t>a</t></si><si><r><t xml:space=\"preserve\"> b "
+      "</t></r></si></sst>",
+      "<sst count=\"1\"><si><t>no namespace</t></si></sst>",
+      "<sst xmlns=\"\"><si/></sst>",
+      "<sst a=\"1\" xmlns=\"urn:&amp;\" b=\"2\"><c xml:lang=\"en\" xml=\"x\" lang=\"y\">&lt;</c></sst>",
+  };
+  for (const std::string& document : accepted) {
+    Outcome reference = Expat(document, NameMode::kNamespaces);
+    ASSERT_FALSE(reference.failed) << document;
+    for (std::size_t piece : {std::size_t{1}, std::size_t{5}, document.size() + 1}) {
+      Outcome scanned = Scan<xml::ByteSearch, Recorder, NameMode::kNamespaces>(document, piece);
+      EXPECT_FALSE(scanned.gave_up) << document << " in pieces of " << piece;
+      EXPECT_EQ(scanned.log, reference.log) << document << " in pieces of " << piece;
+    }
+  }
+  const std::string left_to_expat[] = {
+      "<x:sst xmlns:x=\"urn:main\"/>",
+      "<sst xmlns=\"urn:main\" xmlns:x=\"urn:x\"/>",
+      "<sst xmlns=\"urn:main\"><si xmlns=\"urn:other\"/></sst>",
+      "<sst xmlns=\"urn:main\"><si x:a=\"1\"/></sst>",
+      "<sst xmlns=\"urn:main\"><x:si/></sst>",
+      "<sst xmlns=\"urn:a\" xmlns=\"urn:b\"/>",
+      "<sst xmlns=\"http://www.w3.org/XML/1998/namespace\"/>",
+      "<sst xmlns=\"http://www.w3.org/2000/xmlns/\"/>",
+      "<sst xml:space=\"preserve\" xml:space=\"default\"/>",
+      "<xml:sst/>",
+      "<sst><c r=\"A1\" t=\"s\"><v>0</v></c><pad a=\"0123456789012345678901234567890123456789\"/></sst>",
+  };
+  for (const std::string& document : left_to_expat) {
+    // Cells are never read whole with namespaces: the last one is read, or
+    // given up on, event by event.
+    const bool cell = document.find("<c ") != std::string::npos;
+    Outcome scanned = Scan<xml::ByteSearch, CellRecorder, NameMode::kNamespaces>(document, document.size() + 1);
+    if (cell) {
+      EXPECT_EQ(scanned.log, Expat(document, NameMode::kNamespaces).log);
+      EXPECT_EQ(scanned.cells, 0u);
+    } else {
+      EXPECT_TRUE(scanned.gave_up) << document;
     }
   }
 }
