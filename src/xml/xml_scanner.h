@@ -377,12 +377,19 @@ class Scanner {
 
   Step Markup(const char*& p, const char* end) {
     if (end - p < 2) return Step::kNeedMore;
+    if constexpr (kTakesCells && !kNamespaces) {
+      // The cells of a row follow each other with nothing between them:
+      // while they do and the handler goes on, they are read here, without
+      // a round through the token loop each.
+      if (p[1] == 'c' && ScanCell(p, end)) {
+        while (!handler_.stopped() && end - p >= 2 && p[0] == '<' && p[1] == 'c' && ScanCell(p, end)) {
+        }
+        return Step::kOk;
+      }
+    }
     if (p[1] == '/') return EndTag(p, end);
     if (p[1] == '!') return Comment(p, end);
     if (p[1] == '?') return Declaration(p, end);
-    if constexpr (kTakesCells && !kNamespaces) {
-      if (p[1] == 'c' && ScanCell(p, end)) return Step::kOk;
-    }
     return StartTag(p, end);
   }
 
