@@ -1,7 +1,13 @@
 #include "csvout/csv_writer.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define YEARLOOM_CSV_SSE2 1
+#endif
 
 namespace csvout {
 namespace {
@@ -44,14 +50,42 @@ bool IsWhiteSpace(char32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
+// The bytes that make a field quoted wherever they stand.
+constexpr std::array<bool, 256> kQuotedBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (char c : {',', '"', '\r', '\n'}) bytes[static_cast<unsigned char>(c)] = true;
+  return bytes;
+}();
+
+// Whether `field` holds one of kQuotedBytes: sixteen bytes at a time with
+// SSE2 (part of every x86-64 processor), the rest one at a time.
+bool HasQuotedByte(std::string_view field) {
+  const char* p = field.data();
+  const char* const end = p + field.size();
+#ifdef YEARLOOM_CSV_SSE2
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i carriage_return = _mm_set1_epi8('\r');
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, quote)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, carriage_return), _mm_cmpeq_epi8(bytes, line_feed)));
+    if (_mm_movemask_epi8(found) != 0) return true;
+  }
+#endif
+  for (; p != end; ++p) {
+    if (kQuotedBytes[static_cast<unsigned char>(*p)]) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool NeedsQuoting(std::string_view field) {
   if (field.empty()) return false;
   if (field == "\\.") return true;
-  for (char c : field) {
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
-  }
+  if (HasQuotedByte(field)) return true;
   return IsWhiteSpace(FirstCharacter(field));
 }
 

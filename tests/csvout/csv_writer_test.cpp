@@ -51,6 +51,19 @@ TEST(NeedsQuotingTest, FollowsTheQuotingRules) {
       {"Škoda", false},
   };
   for (const Case& c : cases) EXPECT_EQ(csvout::NeedsQuoting(c.field), c.quoted) << c.field;
+  // Fields longer than one wide compare, with each byte that makes a field
+  // quoted at every place of it, and without.
+  for (std::size_t size : {15u, 16u, 17u, 33u, 47u}) {
+    const std::string plain(size, 'x');
+    EXPECT_FALSE(csvout::NeedsQuoting(plain)) << size;
+    for (char special : {',', '"', '\r', '\n'}) {
+      for (std::size_t at = 0; at < size; ++at) {
+        std::string field = plain;
+        field[at] = special;
+        EXPECT_TRUE(csvout::NeedsQuoting(field)) << size << " " << at << " " << int{special};
+      }
+    }
+  }
 }
 
 std::string WriteToFile(const std::vector<Aplikace2>& apps2) {
