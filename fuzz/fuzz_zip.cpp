@@ -6,6 +6,7 @@
 // agree on the bytes or on the error: a disagreement traps.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,8 @@
 namespace {
 
 // Reads the member in pieces of `piece` bytes; the bytes or the first error.
-Result<std::string> ReadPiecewise(std::string_view archive, const container::Member& member, std::size_t piece) {
+Result<std::string> ReadPiecewise(const std::shared_ptr<const container::ByteSource>& archive,
+                                  const container::Member& member, std::size_t piece) {
   Result<container::MemberReader> opened = container::MemberReader::Open(archive, member);
   if (!opened) return std::move(opened).error();
   container::MemberReader& reader = opened.value();
@@ -33,8 +35,8 @@ Result<std::string> ReadPiecewise(std::string_view archive, const container::Mem
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  std::string_view archive(reinterpret_cast<const char*>(data), size);
-  Result<std::vector<container::Member>> members = container::ReadDirectory(archive);
+  const auto archive = std::make_shared<const container::MemorySource>(std::string(reinterpret_cast<const char*>(data), size));
+  Result<std::vector<container::Member>> members = container::ReadDirectory(*archive);
   if (!members) return 0;
   const std::size_t piece = size == 0 ? 1 : std::size_t{data[size - 1]} + 1;
   for (const container::Member& member : members.value()) {

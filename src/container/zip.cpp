@@ -32,6 +32,8 @@ constexpr std::size_t kVerifyBufferSize = std::size_t{1} << 18;
 // asks the reader for at a time.
 constexpr uint64_t kFirstReservation = uint64_t{1} << 20;
 constexpr std::size_t kExtractPiece = std::size_t{1} << 16;
+// Deflate data read from the source at a time (less for a smaller member).
+constexpr std::size_t kInputPiece = std::size_t{1} << 17;
 
 const char kNotZip[] = "zip: not a valid zip file";
 
@@ -59,24 +61,46 @@ struct DirectoryLocation {
   uint64_t offset;
 };
 
+// Whether the `length` bytes at `offset` lie within the archive.
+bool Has(const ByteSource& archive, uint64_t offset, uint64_t length) {
+  return offset <= archive.size() && length <= archive.size() - offset;
+}
+
+// The message of a failed read of the archive.
+std::string ReadFailure(const ByteSource& archive, uint32_t code) {
+  return code == ByteSource::kShort ? std::string(kNotZip) : archive.ErrorMessage(code);
+}
+
 // Finds the end-of-central-directory record, searching back over a possible
-// archive comment, and follows the ZIP64 locator when a field overflows.
-Result<DirectoryLocation> FindDirectory(const Reader& in) {
-  if (in.size() < kEndSize) return Error{kNotZip};
-  std::size_t lowest = in.size() - kEndSize > kMaxCommentSize ? in.size() - kEndSize - kMaxCommentSize : 0;
-  std::size_t at = in.size() - kEndSize;
+// archive comment, and follows the ZIP64 locator when a field overflows. Only
+// the end of the archive is read for it (and a ZIP64 end record).
+Result<DirectoryLocation> FindDirectory(const ByteSource& archive) {
+  const uint64_t size = archive.size();
+  if (size < kEndSize) return Error{kNotZip};
+  // The end record, its comment and the locator before it lie in the tail;
+  // offsets below are the archive's, `base` being where the tail starts.
+  const uint64_t base = size - std::min<uint64_t>(size, kEndSize + kMaxCommentSize + kZip64LocatorSize);
+  Result<std::string> tail_bytes = ReadBytes(archive, base, static_cast<std::size_t>(size - base), kNotZip);
+  if (!tail_bytes) return std::move(tail_bytes).error();
+  const Reader tail(tail_bytes.value());
+  uint64_t lowest = size - kEndSize > kMaxCommentSize ? size - kEndSize - kMaxCommentSize : 0;
+  uint64_t at = size - kEndSize;
   for (;; --at) {
-    if (in.U32(at) == kEndSignature && at + kEndSize + in.U16(at + 20) <= in.size()) break;
+    if (tail.U32(at - base) == kEndSignature && at + kEndSize + tail.U16(at - base + 20) <= size) break;
     if (at == lowest) return Error{kNotZip};
   }
-  DirectoryLocation where{in.U16(at + 10), in.U32(at + 12), in.U32(at + 16)};
+  DirectoryLocation where{tail.U16(at - base + 10), tail.U32(at - base + 12), tail.U32(at - base + 16)};
   bool overflow = where.entries == 0xFFFF || where.size == 0xFFFFFFFF || where.offset == 0xFFFFFFFF;
-  if (overflow && at >= kZip64LocatorSize && in.U32(at - kZip64LocatorSize) == kZip64LocatorSignature) {
-    uint64_t record = in.U64(at - kZip64LocatorSize + 8);
-    if (!in.Has(record, kZip64EndSize) || in.U32(record) != kZip64EndSignature) return Error{kNotZip};
-    where = DirectoryLocation{in.U64(record + 32), in.U64(record + 40), in.U64(record + 48)};
+  if (overflow && at >= kZip64LocatorSize && tail.U32(at - base - kZip64LocatorSize) == kZip64LocatorSignature) {
+    uint64_t record = tail.U64(at - base - kZip64LocatorSize + 8);
+    if (!Has(archive, record, kZip64EndSize)) return Error{kNotZip};
+    Result<std::string> record_bytes = ReadBytes(archive, record, kZip64EndSize, kNotZip);
+    if (!record_bytes) return std::move(record_bytes).error();
+    const Reader in(record_bytes.value());
+    if (in.U32(0) != kZip64EndSignature) return Error{kNotZip};
+    where = DirectoryLocation{in.U64(32), in.U64(40), in.U64(48)};
   }
-  if (!in.Has(where.offset, where.size)) return Error{kNotZip};
+  if (!Has(archive, where.offset, where.size)) return Error{kNotZip};
   // Each entry takes at least 46 bytes: a count that cannot fit is a lie, and
   // must not size any allocation.
   if (where.entries > where.size / kDirectoryEntrySize) return Error{kNotZip};
@@ -111,16 +135,19 @@ bool ApplyZip64Extra(std::string_view extra, Member& member) {
 
 }  // namespace
 
-Result<std::vector<Member>> ReadDirectory(std::string_view archive) {
-  Reader in(archive);
-  Result<DirectoryLocation> location = FindDirectory(in);
+Result<std::vector<Member>> ReadDirectory(const ByteSource& archive) {
+  Result<DirectoryLocation> location = FindDirectory(archive);
   if (!location) return std::move(location).error();
   const DirectoryLocation& where = location.value();
+  // Within the archive, so no larger than what is really there.
+  Result<std::string> directory = ReadBytes(archive, where.offset, static_cast<std::size_t>(where.size), kNotZip);
+  if (!directory) return std::move(directory).error();
+  const Reader in(directory.value());
 
   std::vector<Member> members;
   members.reserve(where.entries);
-  uint64_t at = where.offset;
-  uint64_t end = where.offset + where.size;
+  uint64_t at = 0;
+  uint64_t end = where.size;
   for (uint64_t i = 0; i < where.entries; ++i) {
     if (at + kDirectoryEntrySize > end || in.U32(at) != kDirectorySignature) return Error{kNotZip};
     Member member;
@@ -155,19 +182,26 @@ MemberReader::MemberReader(MemberReader&&) noexcept = default;
 MemberReader& MemberReader::operator=(MemberReader&&) noexcept = default;
 MemberReader::~MemberReader() = default;
 
-Result<MemberReader> MemberReader::Open(std::string_view archive, const Member& member) {
+Result<MemberReader> MemberReader::Open(std::shared_ptr<const ByteSource> archive, const Member& member) {
   if (member.method != kMethodStored && member.method != kMethodDeflate) {
     return Error{"zip: unsupported compression algorithm"};
   }
-  Reader in(archive);
-  uint64_t header = member.local_header_offset;
-  if (!in.Has(header, kLocalHeaderSize) || in.U32(header) != kLocalSignature) return Error{kNotZip};
-  uint64_t data = header + kLocalHeaderSize + in.U16(header + 26) + in.U16(header + 28);
-  if (!in.Has(data, member.compressed_size)) return Error{kNotZip};
+  const uint64_t header = member.local_header_offset;
+  if (!Has(*archive, header, kLocalHeaderSize)) return Error{kNotZip};
+  char local[kLocalHeaderSize];
+  if (const uint32_t code = archive->ReadAt(header, local, kLocalHeaderSize); code != ByteSource::kDone) {
+    return Error{ReadFailure(*archive, code)};
+  }
+  const Reader in(std::string_view(local, kLocalHeaderSize));
+  if (in.U32(0) != kLocalSignature) return Error{kNotZip};
+  uint64_t data = header + kLocalHeaderSize + in.U16(26) + in.U16(28);
+  if (!Has(*archive, data, member.compressed_size)) return Error{kNotZip};
 
   MemberReader reader;
   reader.name_ = member.name;
-  reader.compressed_ = in.Slice(data, member.compressed_size);
+  reader.source_ = std::move(archive);
+  reader.next_ = data;
+  reader.remaining_ = member.compressed_size;
   reader.method_ = member.method;
   // Some writers (LibreOffice among them) store an empty member as Deflate
   // with no data at all rather than as an empty Deflate stream. A member that
@@ -181,10 +215,14 @@ Result<MemberReader> MemberReader::Open(std::string_view archive, const Member& 
   reader.expected_size_ = member.uncompressed_size;
   // The declared size is outside input: one the data cannot reach is refused
   // before anything is read.
-  const uint64_t reachable = member.method == kMethodStored ? reader.compressed_.size()
-                                                            : reader.compressed_.size() * kMaxDeflateRatio + 64;
+  const uint64_t reachable = member.method == kMethodStored ? member.compressed_size
+                                                            : member.compressed_size * kMaxDeflateRatio + 64;
   if (member.uncompressed_size > reachable) return Error{reader.SizeMismatch()};
   if (reader.method_ == kMethodDeflate) {
+    // The data comes through this buffer piece by piece, read as the
+    // inflater needs it (on whichever thread reads the member).
+    reader.input_capacity_ = static_cast<std::size_t>(std::min<uint64_t>(member.compressed_size, kInputPiece));
+    reader.input_ = std::make_unique_for_overwrite<char[]>(reader.input_capacity_);
     reader.inflater_ = std::make_unique<Inflater>();
     isal_inflate_init(&reader.inflater_->state);
     // Raw Deflate, with the CRC-32 of the output kept as it goes.
@@ -205,6 +243,8 @@ std::string MemberReader::Message(Fault fault) const {
       return SizeMismatch();
     case Fault::kChecksum:
       return "zip: checksum error";
+    case Fault::kRead:
+      return ReadFailure(*source_, read_failure_);
   }
   return {};
 }
@@ -241,20 +281,31 @@ MemberReader::Fault MemberReader::ReadPiece(char* out, std::size_t capacity, std
 
   std::size_t produced = 0;
   if (method_ == kMethodStored) {
-    produced = std::min<std::size_t>(want, compressed_.size());
-    std::memcpy(out, compressed_.data(), produced);
-    compressed_.remove_prefix(produced);
+    produced = static_cast<std::size_t>(std::min<uint64_t>(want, remaining_));
+    if (produced > 0) {
+      if (const uint32_t code = source_->ReadAt(next_, out, produced); code != ByteSource::kDone) {
+        read_failure_ = code;
+        return Fault::kRead;
+      }
+      next_ += produced;
+      remaining_ -= produced;
+    }
     crc_ = libdeflate_crc32(crc_, out, produced);
   } else {
     inflate_state& state = inflater_->state;
     state.next_out = reinterpret_cast<uint8_t*>(out);
     state.avail_out = static_cast<uint32_t>(want);
     while (state.avail_out > 0 && state.block_state != ISAL_BLOCK_FINISH) {
-      if (state.avail_in == 0 && !compressed_.empty()) {
-        std::size_t feed = std::min(compressed_.size(), kMaxPiece);
-        state.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(compressed_.data()));
+      if (state.avail_in == 0 && remaining_ > 0) {
+        const auto feed = static_cast<std::size_t>(std::min<uint64_t>(remaining_, input_capacity_));
+        if (const uint32_t code = source_->ReadAt(next_, input_.get(), feed); code != ByteSource::kDone) {
+          read_failure_ = code;
+          return Fault::kRead;
+        }
+        next_ += feed;
+        remaining_ -= feed;
+        state.next_in = reinterpret_cast<uint8_t*>(input_.get());
         state.avail_in = static_cast<uint32_t>(feed);
-        compressed_.remove_prefix(feed);
       }
       const uint32_t before_out = state.avail_out;
       const uint32_t before_in = state.avail_in;
@@ -287,8 +338,8 @@ Result<void> MemberReader::Verify() {
   }
 }
 
-Result<std::string> Extract(std::string_view archive, const Member& member) {
-  Result<MemberReader> reader = MemberReader::Open(archive, member);
+Result<std::string> Extract(std::shared_ptr<const ByteSource> archive, const Member& member) {
+  Result<MemberReader> reader = MemberReader::Open(std::move(archive), member);
   if (!reader) return std::move(reader).error();
   std::string out;
   // Grows with the bytes that really arrive; the declared size only caps the

@@ -1,10 +1,15 @@
 // The ZIP container: the central directory and the inflating of members.
 //
-// Takes the whole archive in memory; gives back the members in directory
-// order and, for one member, its bytes inflated piece by piece and checked
-// against the declared size and CRC-32. A member is never inflated whole into
-// memory unless the caller asks for that (Extract); declared sizes never size
-// an allocation, and nothing is read outside the archive.
+// Takes the archive as a source read by position (source.h); gives back the
+// members in directory order and, for one member, its bytes inflated piece by
+// piece and checked against the declared size and CRC-32. Only the bytes
+// needed are read: the end of the archive, its directory, a member's local
+// header, and its data in pieces into a reused buffer. A member is never
+// inflated whole into memory unless the caller asks for that (Extract);
+// declared sizes never size an allocation, and nothing is read outside the
+// archive. A source whose bytes turn out to be missing (a file that shrank)
+// gives "zip: not a valid zip file"; one that fails to read gives its read
+// error.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "container/source.h"
 #include "result.h"
 
 namespace container {
@@ -37,8 +43,9 @@ struct Member {
 };
 
 // Reads the end-of-central-directory record (and its ZIP64 form) and the
-// central directory. Error: "zip: not a valid zip file".
-Result<std::vector<Member>> ReadDirectory(std::string_view archive);
+// central directory. Errors: "zip: not a valid zip file", the source's read
+// error.
+Result<std::vector<Member>> ReadDirectory(const ByteSource& archive);
 
 // Reads one member's bytes in order, inflating as it goes, and checks them
 // when they end: a member that inflates to more or fewer bytes than it
@@ -46,9 +53,10 @@ Result<std::vector<Member>> ReadDirectory(std::string_view archive);
 class MemberReader {
  public:
   // Errors: "zip: unsupported compression algorithm", "zip: not a valid zip
-  // file" (a bad local header or data outside the archive), and "zip: size
-  // mismatch in member NAME" for a size the data could never reach.
-  static Result<MemberReader> Open(std::string_view archive, const Member& member);
+  // file" (a bad local header or data outside the archive), "zip: size
+  // mismatch in member NAME" for a size the data could never reach, and the
+  // source's read error. The reader keeps the source.
+  static Result<MemberReader> Open(std::shared_ptr<const ByteSource> archive, const Member& member);
 
   MemberReader(MemberReader&&) noexcept;
   MemberReader& operator=(MemberReader&&) noexcept;
@@ -56,11 +64,12 @@ class MemberReader {
 
   // Fills `out` with the next bytes, up to `capacity`; 0 once the member has
   // ended and passed its checks. Errors: "flate: corrupt input", "zip: size
-  // mismatch in member NAME", "zip: checksum error".
+  // mismatch in member NAME", "zip: checksum error", and those of reading
+  // the source ("zip: not a valid zip file" for bytes no longer there).
   Result<std::size_t> Read(char* out, std::size_t capacity);
 
   // What can go wrong while reading, as a code.
-  enum class Fault : uint8_t { kNone, kCorrupt, kSizeMismatch, kChecksum };
+  enum class Fault : uint8_t { kNone, kCorrupt, kSizeMismatch, kChecksum, kRead };
   // Read without allocating anything, for a reader on a helper thread: sets
   // `got` and gives back kNone, or the fault (then `got` is 0). A fault is
   // final: every later read gives it back again.
@@ -79,7 +88,12 @@ class MemberReader {
   std::string SizeMismatch() const;
 
   std::string name_;
-  std::string_view compressed_;
+  std::shared_ptr<const ByteSource> source_;
+  uint64_t next_ = 0;       // where the data not yet read starts
+  uint64_t remaining_ = 0;  // data bytes not yet read
+  std::unique_ptr<char[]> input_;  // Deflate data read and not yet inflated
+  std::size_t input_capacity_ = 0;
+  uint32_t read_failure_ = ByteSource::kDone;  // of a kRead fault
   uint16_t method_ = 0;
   uint32_t expected_crc_ = 0;
   uint64_t expected_size_ = 0;
@@ -91,6 +105,6 @@ class MemberReader {
 };
 
 // Inflates one member of `archive` in full (MemberReader's checks and errors).
-Result<std::string> Extract(std::string_view archive, const Member& member);
+Result<std::string> Extract(std::shared_ptr<const ByteSource> archive, const Member& member);
 
 }  // namespace container

@@ -1,5 +1,5 @@
-// The operating system behind one small interface: whole-file reading, the
-// output file, the standard error, the clock, large memory blocks and the
+// The operating system behind one small interface: reading files whole or by
+// position, the output file, the standard error, the clock, large memory blocks and the
 // process exit.
 //
 // There is one implementation per system (posix.cpp, windows.cpp); exactly one
@@ -47,6 +47,54 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // Errors: "open <path>: <reason>" and "read <path>: <reason>", with `path`
 // exactly as given.
 Result<std::string> ReadWholeFile(const std::string& path);
+
+// A file open for reading by position, from several threads at once, so that
+// only the bytes needed are read, when they are needed, into buffers the
+// reader reuses. A file that cannot be read by position (a pipe, a terminal,
+// an empty or unsized file) is read whole when it is opened and served from
+// memory. Move-only; closed when it goes.
+class InputFile {
+ public:
+  // What ReadAt gives back besides the system's error codes.
+  static constexpr uint32_t kReadDone = 0;
+  static constexpr uint32_t kReadShort = 0xFFFFFFFF;  // the file ended first
+
+  InputFile() = default;
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // Opens the file at `path`. Errors: "open <path>: <reason>", and for a
+  // file read whole at opening "read <path>: <reason>", with `path` exactly
+  // as given.
+  static Result<InputFile> Open(const std::string& path);
+
+  // The file's size when it was opened.
+  uint64_t size() const { return size_; }
+
+  // Reads the `n` bytes at `offset` into `out`, allocating nothing: kReadDone,
+  // kReadShort when the file ends before them (it has shrunk since it was
+  // opened), or the system's error code.
+  uint32_t ReadAt(uint64_t offset, char* out, std::size_t n) const;
+
+  // "read <path>: <reason>" for an error code of ReadAt.
+  std::string ReadError(uint32_t code) const;
+
+ private:
+  void Close();
+
+  std::string path_;
+  uint64_t size_ = 0;
+  bool in_memory_ = false;
+  std::string bytes_;  // the whole file, when read at opening
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+};
 
 // Memory pages are small (4 KiB), and the first touch of each costs a trip
 // into the system, microseconds on a virtual machine. Stores of megabytes

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -18,6 +20,9 @@ namespace {
 Error FileError(const char* operation, const std::string& path, int error_number) {
   return Error{std::string(operation) + " " + path + ": " + ReasonText(static_cast<uint32_t>(error_number))};
 }
+
+// The most one read is asked for.
+constexpr std::size_t kMaxReadBytes = std::size_t{1} << 30;
 
 }  // namespace
 
@@ -51,22 +56,34 @@ void PrepareProcess() {
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) { return {argv, argv + argc}; }
 
-Result<std::string> ReadWholeFile(const std::string& path) {
+namespace {
+
+int OpenForReading(const std::string& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return FileError("open", path, errno);
+  return fd;
+}
 
+// The size of the regular file open as `fd`; 0 for any other file, and for
+// one whose size the system does not know.
+uint64_t RegularFileSize(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return 0;
+  return static_cast<uint64_t>(info.st_size);
+}
+
+// Reads the file open as `fd` to its end and closes it.
+Result<std::string> ReadToEnd(int fd, const std::string& path) {
   // The bytes the file's size announces are read straight into the string;
   // anything beyond them (a file that grew, or one whose size is not known)
   // comes in chunks and is appended.
   std::string data;
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    data.reserve(static_cast<std::size_t>(info.st_size));
+  if (const uint64_t size = RegularFileSize(fd); size > 0) {
+    data.reserve(static_cast<std::size_t>(size));
     AdviseLargePages(data.data(), data.capacity());
-    data.resize(static_cast<std::size_t>(info.st_size));
+    data.resize(static_cast<std::size_t>(size));
   }
   std::size_t filled = 0;
   char chunk[1 << 16];
@@ -89,6 +106,80 @@ Result<std::string> ReadWholeFile(const std::string& path) {
   data.resize(filled);
   return data;
 }
+
+}  // namespace
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+  const int fd = OpenForReading(path);
+  if (fd < 0) return FileError("open", path, errno);
+  return ReadToEnd(fd, path);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      size_(other.size_),
+      in_memory_(other.in_memory_),
+      bytes_(std::move(other.bytes_)),
+      fd_(std::exchange(other.fd_, -1)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    path_ = std::move(other.path_);
+    size_ = other.size_;
+    in_memory_ = other.in_memory_;
+    bytes_ = std::move(other.bytes_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+InputFile::~InputFile() { Close(); }
+
+void InputFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Result<InputFile> InputFile::Open(const std::string& path) {
+  const int fd = OpenForReading(path);
+  if (fd < 0) return FileError("open", path, errno);
+  InputFile file;
+  file.path_ = path;
+  file.size_ = RegularFileSize(fd);
+  if (file.size_ > 0) {
+    file.fd_ = fd;
+    return file;
+  }
+  Result<std::string> bytes = ReadToEnd(fd, path);
+  if (!bytes) return std::move(bytes).error();
+  file.bytes_ = std::move(bytes).value();
+  file.size_ = file.bytes_.size();
+  file.in_memory_ = true;
+  return file;
+}
+
+uint32_t InputFile::ReadAt(uint64_t offset, char* out, std::size_t n) const {
+  if (offset > size_ || n > size_ - offset) return kReadShort;
+  if (in_memory_) {
+    if (n > 0) std::memcpy(out, bytes_.data() + offset, n);
+    return kReadDone;
+  }
+  while (n > 0) {
+    const ssize_t got = ::pread(fd_, out, std::min(n, kMaxReadBytes), static_cast<off_t>(offset));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return static_cast<uint32_t>(errno);
+    }
+    if (got == 0) return kReadShort;
+    out += got;
+    offset += static_cast<uint64_t>(got);
+    n -= static_cast<std::size_t>(got);
+  }
+  return kReadDone;
+}
+
+std::string InputFile::ReadError(uint32_t code) const { return FileError("read", path_, static_cast<int>(code)).message; }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)), fd_(other.fd_) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -287,20 +288,32 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
-Result<std::string> ReadWholeFile(const std::string& path) {
+namespace {
+
+// Opens `path` for reading; INVALID_HANDLE_VALUE with the error in
+// `GetLastError` when it cannot be opened.
+HANDLE OpenForReading(const std::string& path) {
   std::wstring wide;
-  if (!WidePath(path, wide)) return FileError("open", path, ::GetLastError());
+  if (!WidePath(path, wide)) return INVALID_HANDLE_VALUE;
   // Sharing everything: a workbook that an office program holds open for
   // writing (and lets others read) can still be converted.
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return FileError("open", path, ::GetLastError());
+  return ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
 
-  std::string data;
+// The size of the disk file open as `handle`; 0 for any other file (a pipe,
+// a console, a device), and for an empty one.
+uint64_t DiskFileSize(HANDLE handle) {
   LARGE_INTEGER size;
-  if (::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileSizeEx(handle, &size) &&
-      size.QuadPart > 0 && static_cast<std::uint64_t>(size.QuadPart) <= data.max_size()) {
-    data.reserve(static_cast<std::size_t>(size.QuadPart));
+  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileSizeEx(handle, &size) || size.QuadPart <= 0) return 0;
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
+// Reads the file open as `handle` to its end and closes it.
+Result<std::string> ReadToEnd(HANDLE handle, const std::string& path) {
+  std::string data;
+  if (const uint64_t size = DiskFileSize(handle); size > 0 && size <= data.max_size()) {
+    data.reserve(static_cast<std::size_t>(size));
   }
   char chunk[kReadChunkBytes];
   for (;;) {
@@ -318,6 +331,88 @@ Result<std::string> ReadWholeFile(const std::string& path) {
   ::CloseHandle(handle);
   return data;
 }
+
+}  // namespace
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+  HANDLE handle = OpenForReading(path);
+  if (handle == INVALID_HANDLE_VALUE) return FileError("open", path, ::GetLastError());
+  return ReadToEnd(handle, path);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      size_(other.size_),
+      in_memory_(other.in_memory_),
+      bytes_(std::move(other.bytes_)),
+      handle_(std::exchange(other.handle_, nullptr)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    path_ = std::move(other.path_);
+    size_ = other.size_;
+    in_memory_ = other.in_memory_;
+    bytes_ = std::move(other.bytes_);
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+InputFile::~InputFile() { Close(); }
+
+void InputFile::Close() {
+  // A closed file holds nullptr; INVALID_HANDLE_VALUE is never stored.
+  if (handle_ != nullptr) ::CloseHandle(AsHandle(handle_));
+  handle_ = nullptr;
+}
+
+Result<InputFile> InputFile::Open(const std::string& path) {
+  HANDLE handle = OpenForReading(path);
+  if (handle == INVALID_HANDLE_VALUE) return FileError("open", path, ::GetLastError());
+  InputFile file;
+  file.path_ = path;
+  file.size_ = DiskFileSize(handle);
+  if (file.size_ > 0) {
+    file.handle_ = handle;
+    return file;
+  }
+  Result<std::string> bytes = ReadToEnd(handle, path);
+  if (!bytes) return std::move(bytes).error();
+  file.bytes_ = std::move(bytes).value();
+  file.size_ = file.bytes_.size();
+  file.in_memory_ = true;
+  return file;
+}
+
+uint32_t InputFile::ReadAt(uint64_t offset, char* out, std::size_t n) const {
+  if (offset > size_ || n > size_ - offset) return kReadShort;
+  if (in_memory_) {
+    if (n > 0) std::memcpy(out, bytes_.data() + offset, n);
+    return kReadDone;
+  }
+  while (n > 0) {
+    // On a handle opened for ordinary (synchronous) reading, the offset in
+    // the OVERLAPPED structure is where the read starts; the call returns
+    // when it is done. Every read names its offset, so threads may share it.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const auto want = static_cast<DWORD>(std::min(n, kMaxIoBytes));
+    DWORD got = 0;
+    if (!::ReadFile(AsHandle(handle_), out, want, &got, &at)) {
+      const DWORD error = ::GetLastError();
+      return error == ERROR_HANDLE_EOF ? kReadShort : static_cast<uint32_t>(error);
+    }
+    if (got == 0) return kReadShort;
+    out += got;
+    offset += got;
+    n -= got;
+  }
+  return kReadDone;
+}
+
+std::string InputFile::ReadError(uint32_t code) const { return FileError("read", path_, code).message; }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)), handle_(other.handle_) {

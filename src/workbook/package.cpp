@@ -296,7 +296,7 @@ std::shared_ptr<const std::string> Workbook::FindPart(std::string_view name) con
 }
 
 void Workbook::ReleasePackage() {
-  std::string().swap(archive_);
+  archive_.reset();
   members_.clear();
 }
 
@@ -359,18 +359,19 @@ Result<void> Workbook::LoadSharedParts() {
 
 Result<std::unique_ptr<Workbook>> OpenWorkbook(const std::string& path) {
   std::string cleaned = CleanPath(path, platform::kPathSeparator);
-  Result<std::string> bytes = platform::ReadWholeFile(cleaned);
-  if (!bytes) return std::move(bytes).error();
-  return OpenWorkbookBytes(std::move(bytes).value());
+  Result<platform::InputFile> file = platform::InputFile::Open(cleaned);
+  if (!file) return std::move(file).error();
+  return OpenWorkbookSource(std::make_shared<const container::FileSource>(std::move(file).value()));
 }
 
 // Opening a package, step by step, over one workbook in the making.
 class WorkbookOpener {
  public:
-  // `bytes` are the whole file, `members` its directory.
-  WorkbookOpener(Workbook& workbook, std::string bytes, std::vector<container::Member> members)
+  // `archive` is the file, `members` its directory.
+  WorkbookOpener(Workbook& workbook, std::shared_ptr<const container::ByteSource> archive,
+                 std::vector<container::Member> members)
       : workbook_(workbook), members_(std::move(members)) {
-    workbook_.archive_ = std::move(bytes);
+    workbook_.archive_ = std::move(archive);
   }
 
   // Files every member under its part name. Gives back whether the declared
@@ -427,7 +428,7 @@ class WorkbookOpener {
   // Inflates and checks every member in directory order, keeping none, but
   // the one left to the reading.
   Result<void> VerifyMembers() {
-    const std::string_view archive = workbook_.archive_;
+    const std::shared_ptr<const container::ByteSource>& archive = workbook_.archive_;
     uint64_t total = 0;
     std::set<VerifiedData> verified;
     for (const container::Member& member : members_) {
@@ -502,12 +503,25 @@ class WorkbookOpener {
 };
 
 Result<std::unique_ptr<Workbook>> OpenWorkbookBytes(std::string bytes) {
-  if (container::IsCompoundFile(bytes)) return Error{CompoundFileError(bytes)};
-  Result<std::vector<container::Member>> members = container::ReadDirectory(bytes);
+  return OpenWorkbookSource(std::make_shared<const container::MemorySource>(std::move(bytes)));
+}
+
+Result<std::unique_ptr<Workbook>> OpenWorkbookSource(std::shared_ptr<const container::ByteSource> archive) {
+  // A compound file is known by its first bytes, and only refused: it is
+  // read whole for the message.
+  constexpr std::string_view kNotZip = "zip: not a valid zip file";
+  Result<std::string> head = container::ReadBytes(*archive, 0, std::min<uint64_t>(archive->size(), 8), kNotZip);
+  if (!head) return std::move(head).error();
+  if (container::IsCompoundFile(head.value())) {
+    Result<std::string> whole = container::ReadBytes(*archive, 0, static_cast<std::size_t>(archive->size()), kNotZip);
+    if (!whole) return std::move(whole).error();
+    return Error{CompoundFileError(whole.value())};
+  }
+  Result<std::vector<container::Member>> members = container::ReadDirectory(*archive);
   if (!members) return std::move(members).error();
 
   auto workbook = std::make_unique<Workbook>();
-  WorkbookOpener opener(*workbook, std::move(bytes), std::move(members).value());
+  WorkbookOpener opener(*workbook, std::move(archive), std::move(members).value());
   if (opener.IndexMembers()) opener.ChooseDeferredMember();
   if (Result<void> verified = opener.VerifyMembers(); !verified) return opener.Failure(verified.error());
   if (Result<void> read = opener.ReadLayout(); !read) return opener.Failure(read.error());

@@ -86,8 +86,9 @@ class Workbook {
   // them. Succeeds when no check was left, or after ReleasePackage.
   Result<void> CheckDeferredMember();
 
-  // Frees the file's bytes; the sheet list, the styles and the shared strings
-  // stay. No part can be read afterwards.
+  // Lets go of the file (closed once no reader of it is left); the sheet
+  // list, the styles and the shared strings stay. No part can be read
+  // afterwards.
   void ReleasePackage();
 
   // Loads the shared-string table and parses the content-types part, once.
@@ -102,8 +103,8 @@ class Workbook {
   // Fills the workbook in, step by step, while it is opened.
   friend class WorkbookOpener;
 
-  // The whole file: members are inflated from it when needed.
-  std::string archive_;
+  // The file, read by position: members are inflated from it when needed.
+  std::shared_ptr<const container::ByteSource> archive_;
   std::map<std::string, container::Member, std::less<>> members_;
   std::vector<SheetEntry> sheets_;
   Styles styles_;
@@ -123,11 +124,17 @@ class Workbook {
 // when `separator` is a backslash). An empty path becomes ".".
 std::string CleanPath(std::string_view path, char separator);
 
-// Reads the file at the cleaned `path` and opens it as a workbook.
+// Opens the file at the cleaned `path` as a workbook, keeping it open to read
+// its parts as they are needed (until ReleasePackage). Errors: those of the
+// opening, as OpenWorkbookBytes, and the file's own ("open <path>: ...",
+// "read <path>: ...").
 Result<std::unique_ptr<Workbook>> OpenWorkbook(const std::string& path);
 
 // Opens a workbook from the file's bytes, which it keeps.
 Result<std::unique_ptr<Workbook>> OpenWorkbookBytes(std::string bytes);
+
+// Opens a workbook from its bytes as `archive` gives them.
+Result<std::unique_ptr<Workbook>> OpenWorkbookSource(std::shared_ptr<const container::ByteSource> archive);
 
 // The sheet names in workbook order.
 std::vector<std::string> ListSheets(const Workbook& workbook);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ namespace {
 using testing_support::BuildZip;
 using testing_support::MakeEntry;
 using testing_support::ZipEntry;
+
+// The archive as the reader takes it: a source of its bytes.
+std::shared_ptr<const container::ByteSource> InMemory(const std::string& archive) {
+  return std::make_shared<const container::MemorySource>(archive);
+}
 
 // Bytes that do not repeat with a short period, so a piece out of place or a
 // kept byte lost shows.
@@ -27,9 +33,9 @@ std::string Data(std::size_t size) {
 }
 
 container::MemberReader Open(const std::string& archive) {
-  auto members = container::ReadDirectory(archive);
+  auto members = container::ReadDirectory(*InMemory(archive));
   EXPECT_TRUE(members.ok());
-  auto reader = container::MemberReader::Open(archive, members.value().front());
+  auto reader = container::MemberReader::Open(InMemory(archive), members.value().front());
   EXPECT_TRUE(reader.ok()) << reader.error().message;
   return std::move(reader).value();
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "support/zip_writer.h"
 
 namespace {
@@ -10,11 +13,16 @@ using testing_support::BuildZip;
 using testing_support::MakeEntry;
 using testing_support::ZipEntry;
 
+// The archive as the reader takes it: a source of its bytes.
+std::shared_ptr<const container::ByteSource> InMemory(const std::string& archive) {
+  return std::make_shared<const container::MemorySource>(archive);
+}
+
 Result<std::string> ExtractOnly(const std::string& archive) {
-  auto members = container::ReadDirectory(archive);
+  auto members = container::ReadDirectory(*InMemory(archive));
   if (!members) return members.error();
   EXPECT_EQ(members.value().size(), 1u);
-  return container::Extract(archive, members.value().front());
+  return container::Extract(InMemory(archive), members.value().front());
 }
 
 TEST(ZipTest, ReadsStoredDeflateAndZip64Members) {
@@ -24,12 +32,12 @@ TEST(ZipTest, ReadsStoredDeflateAndZip64Members) {
     options.zip64 = zip64;
     options.prefix = zip64 ? "" : "junk before the archive";
     std::string archive = BuildZip({MakeEntry("a.xml", text, 0), MakeEntry("dir\\b.xml", text + "b", 8)}, options);
-    auto members = container::ReadDirectory(archive);
+    auto members = container::ReadDirectory(*InMemory(archive));
     ASSERT_TRUE(members.ok()) << members.error().message;
     ASSERT_EQ(members.value().size(), 2u);
     EXPECT_EQ(members.value()[1].name, "dir\\b.xml");
-    EXPECT_EQ(container::Extract(archive, members.value()[0]).value(), text);
-    EXPECT_EQ(container::Extract(archive, members.value()[1]).value(), text + "b");
+    EXPECT_EQ(container::Extract(InMemory(archive), members.value()[0]).value(), text);
+    EXPECT_EQ(container::Extract(InMemory(archive), members.value()[1]).value(), text + "b");
   }
 }
 
@@ -95,9 +103,9 @@ TEST(ZipTest, RefusesDamagedArchivesWithTheirMessages) {
     ASSERT_FALSE(extracted.ok()) << c.message;
     EXPECT_EQ(extracted.error().message, c.message);
     // A reader that failed keeps failing: a later read is no clean end.
-    auto members = container::ReadDirectory(c.archive);
+    auto members = container::ReadDirectory(*InMemory(c.archive));
     if (!members.ok()) continue;
-    auto reader = container::MemberReader::Open(c.archive, members.value().front());
+    auto reader = container::MemberReader::Open(InMemory(c.archive), members.value().front());
     if (!reader.ok()) continue;
     char piece[64];
     Result<std::size_t> got = std::size_t{1};
@@ -113,9 +121,9 @@ TEST(ZipTest, ReadsMembersPieceByPiece) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "<row r=\"" + std::to_string(i) + "\"/>";
   std::string archive = BuildZip({MakeEntry("big.xml", text)});
-  auto members = container::ReadDirectory(archive);
+  auto members = container::ReadDirectory(*InMemory(archive));
   ASSERT_TRUE(members.ok());
-  auto reader = container::MemberReader::Open(archive, members.value()[0]);
+  auto reader = container::MemberReader::Open(InMemory(archive), members.value()[0]);
   ASSERT_TRUE(reader.ok());
   std::string joined;
   char piece[777];
@@ -134,11 +142,11 @@ TEST(ZipTest, RefusesDirectoriesThatPointOutsideTheArchive) {
   std::string lying = archive;
   lying[lying.size() - 12] = '\xff';
   lying[lying.size() - 11] = '\xff';
-  EXPECT_EQ(container::ReadDirectory(lying).error().message, "zip: not a valid zip file");
+  EXPECT_EQ(container::ReadDirectory(*InMemory(lying)).error().message, "zip: not a valid zip file");
   // Point the directory past the end of the file.
   std::string outside = archive;
   outside[outside.size() - 5] = '\x7f';
-  EXPECT_EQ(container::ReadDirectory(outside).error().message, "zip: not a valid zip file");
+  EXPECT_EQ(container::ReadDirectory(*InMemory(outside)).error().message, "zip: not a valid zip file");
 }
 
 }  // namespace
