@@ -338,7 +338,9 @@ Result<void> MemberReader::Verify() {
   }
 }
 
-Result<std::string> Extract(std::shared_ptr<const ByteSource> archive, const Member& member) {
+Result<std::string> Extract(std::shared_ptr<const ByteSource> archive, const Member& member,
+                            MemberReader::Fault* fault) {
+  if (fault != nullptr) *fault = MemberReader::Fault::kNone;
   Result<MemberReader> reader = MemberReader::Open(std::move(archive), member);
   if (!reader) return std::move(reader).error();
   std::string out;
@@ -349,10 +351,14 @@ Result<std::string> Extract(std::shared_ptr<const ByteSource> archive, const Mem
     if (out.capacity() - out.size() < kExtractPiece) out.reserve(std::max(out.capacity() * 2, out.size() + kExtractPiece));
     std::size_t old = out.size();
     out.resize(out.capacity());
-    Result<std::size_t> got = reader.value().Read(out.data() + old, out.size() - old);
-    if (!got) return std::move(got).error();
-    out.resize(old + got.value());
-    if (got.value() == 0) return out;
+    std::size_t got = 0;
+    if (const MemberReader::Fault failed = reader.value().ReadInto(out.data() + old, out.size() - old, got);
+        failed != MemberReader::Fault::kNone) {
+      if (fault != nullptr) *fault = failed;
+      return Error{reader.value().Message(failed)};
+    }
+    out.resize(old + got);
+    if (got == 0) return out;
   }
 }
 

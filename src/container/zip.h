@@ -105,6 +105,9 @@ class MemberReader {
 };
 
 // Inflates one member of `archive` in full (MemberReader's checks and errors).
-Result<std::string> Extract(std::shared_ptr<const ByteSource> archive, const Member& member);
+// When it fails and `fault` is given, that is set to the reading's fault, or
+// to kNone when the member could not be opened.
+Result<std::string> Extract(std::shared_ptr<const ByteSource> archive, const Member& member,
+                            MemberReader::Fault* fault = nullptr);
 
 }  // namespace container

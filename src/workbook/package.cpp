@@ -109,7 +109,11 @@ class WorkbookHandler : public PartHandler {
 };
 
 // Parses a part only to check its syntax and its root element.
-Result<void> CheckPart(const std::string* part, std::string_view local, std::string_view ns) {
+// Checks the root of `part` (as FindPart gives it: a failed read fails).
+Result<void> CheckPart(const Result<std::shared_ptr<const std::string>>& found, std::string_view local,
+                       std::string_view ns) {
+  if (!found) return found.error();
+  const std::shared_ptr<const std::string>& part = found.value();
   if (part == nullptr || part->empty()) return {};
   PartHandler handler(local, ns);
   return ParsePart(*part, handler);
@@ -145,19 +149,21 @@ VerifiedData KeyOf(const container::Member& member) {
 
 // The workbook part: the target of the first office-document relationship of
 // the package, without a leading slash; empty when there is none or the
-// package relationships cannot be read.
-std::string WorkbookPartName(const Workbook& workbook) {
-  auto rels = workbook.FindPart(kPackageRelationshipsPart);
-  if (rels == nullptr) return {};
+// package relationships cannot be parsed. Errors: those of reading the file.
+Result<std::string> WorkbookPartName(const Workbook& workbook) {
+  Result<std::shared_ptr<const std::string>> found = workbook.FindPart(kPackageRelationshipsPart);
+  if (!found) return std::move(found).error();
+  const std::shared_ptr<const std::string>& rels = found.value();
+  if (rels == nullptr) return std::string();
   Result<std::vector<Relationship>> relationships = ParseRelationships(*rels);
-  if (!relationships) return {};
+  if (!relationships) return std::string();
   for (const Relationship& r : relationships.value()) {
     if (r.type != kOfficeDocumentType) continue;
     std::string part = r.target;
     if (!part.empty() && part.front() == '/') part.erase(0, 1);
     return part;
   }
-  return {};
+  return std::string();
 }
 
 struct WorkbookLayout {
@@ -169,7 +175,9 @@ struct WorkbookLayout {
 // missing or empty part.
 Result<WorkbookLayout> ReadWorkbookPart(const Workbook& workbook, const std::string& workbook_part) {
   WorkbookLayout layout;
-  if (auto part = workbook.FindPart(workbook_part); part != nullptr && !part->empty()) {
+  Result<std::shared_ptr<const std::string>> found = workbook.FindPart(workbook_part);
+  if (!found) return std::move(found).error();
+  if (const std::shared_ptr<const std::string>& part = found.value(); part != nullptr && !part->empty()) {
     WorkbookHandler handler;
     if (Result<void> parsed = ParsePart(*part, handler); !parsed) return parsed.error();
     layout.sheets = std::move(handler.sheets_);
@@ -181,7 +189,9 @@ Result<WorkbookLayout> ReadWorkbookPart(const Workbook& workbook, const std::str
 // The relationships of the workbook part; none for a missing or empty part.
 Result<std::vector<Relationship>> ReadWorkbookRelationships(const Workbook& workbook,
                                                             const std::string& workbook_part) {
-  auto rels = workbook.FindPart(RelationshipsPartOf(workbook_part));
+  Result<std::shared_ptr<const std::string>> found = workbook.FindPart(RelationshipsPartOf(workbook_part));
+  if (!found) return std::move(found).error();
+  const std::shared_ptr<const std::string>& rels = found.value();
   if (rels == nullptr || rels->empty()) return std::vector<Relationship>();
   return ParseRelationships(*rels);
 }
@@ -286,12 +296,17 @@ std::string CleanPath(std::string_view path, char separator) {
   return cleaned;
 }
 
-std::shared_ptr<const std::string> Workbook::FindPart(std::string_view name) const {
+Result<std::shared_ptr<const std::string>> Workbook::FindPart(std::string_view name) const {
   auto member = members_.find(name);
-  if (member == members_.end()) return nullptr;
+  if (member == members_.end()) return std::shared_ptr<const std::string>();
   // Every member passed its checks at opening, so inflating it again gives
-  // the same bytes; should it fail all the same, the part reads as empty.
-  Result<std::string> data = container::Extract(archive_, member->second);
+  // the same bytes; should it fail its checks all the same, the part reads as
+  // empty. What can fail is reading the file again: it may have changed.
+  container::MemberReader::Fault fault = container::MemberReader::Fault::kNone;
+  Result<std::string> data = container::Extract(archive_, member->second, &fault);
+  if (!data && (fault == container::MemberReader::Fault::kRead || fault == container::MemberReader::Fault::kNone)) {
+    return std::move(data).error();
+  }
   return std::make_shared<const std::string>(data ? std::move(data).value() : std::string());
 }
 
@@ -347,12 +362,14 @@ NumberFormats& Workbook::number_formats() {
 Result<void> Workbook::LoadSharedParts() {
   if (shared_parts_loaded_) return *shared_parts_loaded_;
   shared_parts_loaded_ = [this]() -> Result<void> {
-    if (auto part = FindPart(kSharedStringsPart); part != nullptr && !part->empty()) {
+    Result<std::shared_ptr<const std::string>> found = FindPart(kSharedStringsPart);
+    if (!found) return std::move(found).error();
+    if (const std::shared_ptr<const std::string>& part = found.value(); part != nullptr && !part->empty()) {
       Result<SharedStrings> table = ParseSharedStrings(*part);
       if (!table) return table.error();
       shared_strings_ = std::move(table).value();
     }
-    return CheckPart(FindPart(kContentTypesPart).get(), "Types", kContentTypesNamespace);
+    return CheckPart(FindPart(kContentTypesPart), "Types", kContentTypesNamespace);
   }();
   return *shared_parts_loaded_;
 }
@@ -397,7 +414,11 @@ class WorkbookOpener {
       auto member = workbook_.members_.find(name);
       return member == workbook_.members_.end() || member->second.uncompressed_size <= kMaxLayoutPartSize;
     };
-    const std::string workbook_part = small(std::string(kPackageRelationshipsPart)) ? WorkbookPartName(workbook_) : "";
+    // A failed read of the file leaves nothing to the reading; the layout's
+    // own reading then reports it.
+    Result<std::string> named =
+        small(std::string(kPackageRelationshipsPart)) ? WorkbookPartName(workbook_) : Result<std::string>(std::string());
+    const std::string workbook_part = named ? std::move(named).value() : std::string();
     if (workbook_part.empty() || !small(workbook_part) || !small(RelationshipsPartOf(workbook_part))) return;
     Result<WorkbookLayout> layout = ReadWorkbookPart(workbook_, workbook_part);
     Result<std::vector<Relationship>> relationships = ReadWorkbookRelationships(workbook_, workbook_part);
@@ -457,8 +478,10 @@ class WorkbookOpener {
   // styles and the theme, in this order, and lists the sheets.
   Result<void> ReadLayout() {
     // The workbook part: the first office-document relationship of the package.
-    const std::string workbook_part = WorkbookPartName(workbook_);
-    if (Result<void> checked = CheckPart(workbook_.FindPart(kCalcChainPart).get(), "calcChain", kMainNamespace);
+    Result<std::string> named = WorkbookPartName(workbook_);
+    if (!named) return named.error();
+    const std::string workbook_part = std::move(named).value();
+    if (Result<void> checked = CheckPart(workbook_.FindPart(kCalcChainPart), "calcChain", kMainNamespace);
         !checked) {
       return checked;
     }
@@ -473,12 +496,14 @@ class WorkbookOpener {
       if (!parsed) return parsed.error();
       relationships = std::move(parsed).value();
     }
-    if (auto part = workbook_.FindPart(kStylesPart); part != nullptr && !part->empty()) {
+    Result<std::shared_ptr<const std::string>> styles_part = workbook_.FindPart(kStylesPart);
+    if (!styles_part) return styles_part.error();
+    if (const std::shared_ptr<const std::string>& part = styles_part.value(); part != nullptr && !part->empty()) {
       Result<Styles> styles = ParseStyles(*part);
       if (!styles) return styles.error();
       workbook_.styles_ = std::move(styles).value();
     }
-    if (Result<void> checked = CheckPart(workbook_.FindPart(kThemePart).get(), "theme", kDrawingNamespace); !checked) {
+    if (Result<void> checked = CheckPart(workbook_.FindPart(kThemePart), "theme", kDrawingNamespace); !checked) {
       return checked;
     }
     workbook_.sheets_ = SheetEntries(workbook_, workbook_part, sheets, relationships);

@@ -62,8 +62,11 @@ class Workbook {
 
   // The bytes of the member of that exact name, inflated now for the caller
   // alone, or nullptr when there is none. Members are checked at opening but
-  // not kept, so that memory follows the parts the tool really reads.
-  std::shared_ptr<const std::string> FindPart(std::string_view name) const;
+  // not kept, so that memory follows the parts the tool really reads. A
+  // member that fails its checks all the same reads as empty. Errors: those
+  // of reading the file again ("zip: not a valid zip file" when it has
+  // shrunk since it was opened, "read <path>: <reason>").
+  Result<std::shared_ptr<const std::string>> FindPart(std::string_view name) const;
 
   // Reads the member of that exact name piece by piece, without keeping it.
   Result<container::MemberReader> OpenPart(std::string_view name) const;

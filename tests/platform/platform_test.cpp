@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -63,5 +64,70 @@ TEST(ReadWholeFileTest, ReadsAPipeToItsEnd) {
   EXPECT_TRUE(read.value() == bytes) << "read " << read.value().size();
 }
 #endif
+
+// A file read by position gives back what it holds wherever it is read, from
+// two threads at once too; bytes past its end, also once it has shrunk since
+// it was opened, are "short", never garbage.
+TEST(InputFileTest, ReadsByPositionWhatTheFileHolds) {
+  TempDir dir;
+  for (std::size_t size : {std::size_t{1}, std::size_t{65537}, (std::size_t{5} << 20) + 3}) {
+    const std::string bytes = Pattern(size);
+    const std::string path = dir.Write("file" + std::to_string(size), bytes);
+    Result<platform::InputFile> opened = platform::InputFile::Open(path);
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    const platform::InputFile& file = opened.value();
+    EXPECT_EQ(file.size(), size);
+    auto read_back = [&](uint64_t offset, std::size_t n) {
+      std::string out(n, '\0');
+      EXPECT_EQ(file.ReadAt(offset, out.data(), n), platform::InputFile::kReadDone) << offset << "+" << n;
+      EXPECT_TRUE(out == bytes.substr(static_cast<std::size_t>(offset), n)) << offset << "+" << n;
+    };
+    std::thread other([&] { read_back(size / 3, size - size / 3); });
+    read_back(0, size);
+    read_back(size - 1, 1);
+    read_back(size / 2, 0);
+    other.join();
+    char byte = 0;
+    EXPECT_EQ(file.ReadAt(size, &byte, 1), platform::InputFile::kReadShort);
+    EXPECT_EQ(file.ReadAt(size - 1, &byte, 2), platform::InputFile::kReadShort);
+    std::filesystem::resize_file(path, size / 2);
+    EXPECT_EQ(file.ReadAt(size - 1, &byte, 1), platform::InputFile::kReadShort);
+  }
+}
+
+// What cannot be read by position is read whole at opening, and an empty file
+// is empty; a file that cannot be opened or read fails as it does when read
+// whole.
+TEST(InputFileTest, ReadsOtherFilesWholeAndFailsAsWholeReadingDoes) {
+  TempDir dir;
+  Result<platform::InputFile> empty = platform::InputFile::Open(dir.Write("empty", ""));
+  ASSERT_TRUE(empty.ok()) << empty.error().message;
+  EXPECT_EQ(empty.value().size(), 0u);
+#ifndef _WIN32
+  const std::string pipe = (dir.path() / "pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string bytes = Pattern(200000);
+  std::thread writer([&] {
+    std::FILE* file = std::fopen(pipe.c_str(), "wb");
+    if (file == nullptr) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  });
+  Result<platform::InputFile> piped = platform::InputFile::Open(pipe);
+  writer.join();
+  ASSERT_TRUE(piped.ok()) << piped.error().message;
+  ASSERT_EQ(piped.value().size(), bytes.size());
+  std::string tail(100, '\0');
+  EXPECT_EQ(piped.value().ReadAt(bytes.size() - 100, tail.data(), 100), platform::InputFile::kReadDone);
+  EXPECT_EQ(tail, bytes.substr(bytes.size() - 100));
+#endif
+  for (const std::string& path : {(dir.path() / "missing").string(), dir.path().string()}) {
+    Result<platform::InputFile> opened = platform::InputFile::Open(path);
+    Result<std::string> whole = platform::ReadWholeFile(path);
+    ASSERT_FALSE(opened.ok()) << path;
+    ASSERT_FALSE(whole.ok()) << path;
+    EXPECT_EQ(opened.error().message, whole.error().message);
+  }
+}
 
 }  // namespace

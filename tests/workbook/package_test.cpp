@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <type_traits>
 
@@ -183,6 +184,41 @@ TEST(OpenWorkbookTest, ReadsTheWholeFileAtTheCleanedPath) {
 #else
   EXPECT_EQ(directory.error().message, "read " + dir.path().string() + ": Is a directory");
 #endif
+}
+
+// The file is read as its parts are needed: one that shrinks after opening,
+// losing a part read later (the shared strings, stored behind the sheet),
+// fails that reading as a damaged archive instead of reading the part as
+// empty.
+TEST(OpenWorkbookTest, AFileThatShrinksAfterOpeningFailsTheReading) {
+  testing_support::TempDir dir;
+  const std::string bytes =
+      WorkbookBuilder()
+          .Sheet("Data", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")
+          .Drop("xl/sharedStrings.xml")
+          .Entry(testing_support::MakeEntry("xl/sharedStrings.xml",
+                                            "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                            "<si><t>text</t></si></sst>"))
+          .Build();
+  const std::string path = dir.Write("book.xlsx", bytes);
+  std::size_t header = 0;
+  for (std::size_t at = bytes.find("PK\x03\x04"); at != std::string::npos; at = bytes.find("PK\x03\x04", at + 1)) {
+    if (bytes.compare(at + 30, 20, "xl/sharedStrings.xml") == 0) header = at;
+  }
+  ASSERT_GT(header, 0u);
+  for (bool shrink : {false, true}) {
+    auto opened = workbook::OpenWorkbook(path);
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    if (shrink) std::filesystem::resize_file(path, header);
+    auto rows = workbook::ReadSheetRows(*opened.value(), "Data");
+    if (!shrink) {
+      ASSERT_TRUE(rows.ok()) << rows.error().message;
+      EXPECT_EQ(rows.value().DenseRow(0), std::vector<std::string>{"text"});
+      continue;
+    }
+    ASSERT_FALSE(rows.ok());
+    EXPECT_EQ(rows.error().message, "zip: not a valid zip file");
+  }
 }
 
 }  // namespace
