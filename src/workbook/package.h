@@ -2,8 +2,8 @@
 // list and the parts parsed at opening (calc chain, workbook, workbook
 // relationships, styles, theme).
 //
-// Takes a path; gives back a Workbook that holds the file in memory, or one
-// message text. Never writes anything and never evaluates formulas. The
+// Takes a path; gives back a Workbook that keeps the file open and reads its
+// parts by position when they are needed, or one message text. Never writes anything and never evaluates formulas. The
 // shared-string table and the content-types part are loaded later, once, when
 // a sheet's first row is reached.
 //
