@@ -3,7 +3,7 @@
 // process exit.
 //
 // There is one implementation per system (posix.cpp, windows.cpp); exactly one
-// is compiled in, beside memory.cpp, which serves both. Every failure comes back as the finished message text, with
+// is compiled in, beside memory.cpp and input_file.cpp, which serve both. Every failure comes back as the finished message text, with
 // the system's own description of its error code turned into text here and
 // nowhere else. Nothing here ever writes to the standard output.
 #pragma once
@@ -83,17 +83,22 @@ class InputFile {
   std::string ReadError(uint32_t code) const;
 
  private:
-  void Close();
+  // The system's file: a descriptor on POSIX, a handle on Windows; kNoFile
+  // when there is none (a file read at opening, or one moved from).
+  static constexpr std::intptr_t kNoFile = -1;
+  // An open file of `size` bytes, read by position through `native`.
+  static InputFile ByPosition(const std::string& path, std::intptr_t native, uint64_t size);
+  // A file read whole at opening (or the error of reading it).
+  static Result<InputFile> Whole(const std::string& path, Result<std::string> bytes);
+  static void CloseNative(std::intptr_t native);
+  // ReadAt's reading from the system, of bytes within the size.
+  uint32_t ReadNative(uint64_t offset, char* out, std::size_t n) const;
 
   std::string path_;
   uint64_t size_ = 0;
   bool in_memory_ = false;
   std::string bytes_;  // the whole file, when read at opening
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  std::intptr_t native_ = kNoFile;
 };
 
 // Memory pages are small (4 KiB), and the first touch of each costs a trip

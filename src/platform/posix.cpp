@@ -115,58 +115,20 @@ Result<std::string> ReadWholeFile(const std::string& path) {
   return ReadToEnd(fd, path);
 }
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      size_(other.size_),
-      in_memory_(other.in_memory_),
-      bytes_(std::move(other.bytes_)),
-      fd_(std::exchange(other.fd_, -1)) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    path_ = std::move(other.path_);
-    size_ = other.size_;
-    in_memory_ = other.in_memory_;
-    bytes_ = std::move(other.bytes_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-InputFile::~InputFile() { Close(); }
-
-void InputFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+void InputFile::CloseNative(std::intptr_t native) {
+  if (native != kNoFile) ::close(static_cast<int>(native));
 }
 
 Result<InputFile> InputFile::Open(const std::string& path) {
   const int fd = OpenForReading(path);
   if (fd < 0) return FileError("open", path, errno);
-  InputFile file;
-  file.path_ = path;
-  file.size_ = RegularFileSize(fd);
-  if (file.size_ > 0) {
-    file.fd_ = fd;
-    return file;
-  }
-  Result<std::string> bytes = ReadToEnd(fd, path);
-  if (!bytes) return std::move(bytes).error();
-  file.bytes_ = std::move(bytes).value();
-  file.size_ = file.bytes_.size();
-  file.in_memory_ = true;
-  return file;
+  if (const uint64_t size = RegularFileSize(fd); size > 0) return ByPosition(path, fd, size);
+  return Whole(path, ReadToEnd(fd, path));
 }
 
-uint32_t InputFile::ReadAt(uint64_t offset, char* out, std::size_t n) const {
-  if (offset > size_ || n > size_ - offset) return kReadShort;
-  if (in_memory_) {
-    if (n > 0) std::memcpy(out, bytes_.data() + offset, n);
-    return kReadDone;
-  }
+uint32_t InputFile::ReadNative(uint64_t offset, char* out, std::size_t n) const {
   while (n > 0) {
-    const ssize_t got = ::pread(fd_, out, std::min(n, kMaxReadBytes), static_cast<off_t>(offset));
+    const ssize_t got = ::pread(static_cast<int>(native_), out, std::min(n, kMaxReadBytes), static_cast<off_t>(offset));
     if (got < 0) {
       if (errno == EINTR) continue;
       return static_cast<uint32_t>(errno);

@@ -340,57 +340,22 @@ Result<std::string> ReadWholeFile(const std::string& path) {
   return ReadToEnd(handle, path);
 }
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      size_(other.size_),
-      in_memory_(other.in_memory_),
-      bytes_(std::move(other.bytes_)),
-      handle_(std::exchange(other.handle_, nullptr)) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    path_ = std::move(other.path_);
-    size_ = other.size_;
-    in_memory_ = other.in_memory_;
-    bytes_ = std::move(other.bytes_);
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
-
-InputFile::~InputFile() { Close(); }
-
-void InputFile::Close() {
-  // A closed file holds nullptr; INVALID_HANDLE_VALUE is never stored.
-  if (handle_ != nullptr) ::CloseHandle(AsHandle(handle_));
-  handle_ = nullptr;
+void InputFile::CloseNative(std::intptr_t native) {
+  if (native != kNoFile) ::CloseHandle(reinterpret_cast<HANDLE>(native));
 }
 
 Result<InputFile> InputFile::Open(const std::string& path) {
   HANDLE handle = OpenForReading(path);
   if (handle == INVALID_HANDLE_VALUE) return FileError("open", path, ::GetLastError());
-  InputFile file;
-  file.path_ = path;
-  file.size_ = DiskFileSize(handle);
-  if (file.size_ > 0) {
-    file.handle_ = handle;
-    return file;
+  // A handle that could be opened is never INVALID_HANDLE_VALUE (-1), the
+  // value kept for none.
+  if (const uint64_t size = DiskFileSize(handle); size > 0) {
+    return ByPosition(path, reinterpret_cast<std::intptr_t>(handle), size);
   }
-  Result<std::string> bytes = ReadToEnd(handle, path);
-  if (!bytes) return std::move(bytes).error();
-  file.bytes_ = std::move(bytes).value();
-  file.size_ = file.bytes_.size();
-  file.in_memory_ = true;
-  return file;
+  return Whole(path, ReadToEnd(handle, path));
 }
 
-uint32_t InputFile::ReadAt(uint64_t offset, char* out, std::size_t n) const {
-  if (offset > size_ || n > size_ - offset) return kReadShort;
-  if (in_memory_) {
-    if (n > 0) std::memcpy(out, bytes_.data() + offset, n);
-    return kReadDone;
-  }
+uint32_t InputFile::ReadNative(uint64_t offset, char* out, std::size_t n) const {
   while (n > 0) {
     // On a handle opened for ordinary (synchronous) reading, the offset in
     // the OVERLAPPED structure is where the read starts; the call returns
@@ -400,7 +365,7 @@ uint32_t InputFile::ReadAt(uint64_t offset, char* out, std::size_t n) const {
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     const auto want = static_cast<DWORD>(std::min(n, kMaxIoBytes));
     DWORD got = 0;
-    if (!::ReadFile(AsHandle(handle_), out, want, &got, &at)) {
+    if (!::ReadFile(reinterpret_cast<HANDLE>(native_), out, want, &got, &at)) {
       const DWORD error = ::GetLastError();
       return error == ERROR_HANDLE_EOF ? kReadShort : static_cast<uint32_t>(error);
     }

@@ -46,18 +46,24 @@ TEST(ReadWholeFileTest, ReadsEveryByteOfFilesOfAnySize) {
 }
 
 #ifndef _WIN32
+// A writer of `bytes` into the pipe at `path`, on a thread of its own (the
+// pipe opens once a reader comes).
+std::thread PipeWriter(const std::string& path, const std::string& bytes) {
+  return std::thread([&path, &bytes] {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  });
+}
+
 // A file whose size is not known ahead (a pipe) is read in chunks to its end.
 TEST(ReadWholeFileTest, ReadsAPipeToItsEnd) {
   TempDir dir;
   const std::string path = (dir.path() / "pipe").string();
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   const std::string bytes = Pattern(200000);
-  std::thread writer([&] {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-  });
+  std::thread writer = PipeWriter(path, bytes);
   Result<std::string> read = platform::ReadWholeFile(path);
   writer.join();
   ASSERT_TRUE(read.ok()) << read.error().message;
@@ -107,12 +113,7 @@ TEST(InputFileTest, ReadsOtherFilesWholeAndFailsAsWholeReadingDoes) {
   const std::string pipe = (dir.path() / "pipe").string();
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const std::string bytes = Pattern(200000);
-  std::thread writer([&] {
-    std::FILE* file = std::fopen(pipe.c_str(), "wb");
-    if (file == nullptr) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-  });
+  std::thread writer = PipeWriter(pipe, bytes);
   Result<platform::InputFile> piped = platform::InputFile::Open(pipe);
   writer.join();
   ASSERT_TRUE(piped.ok()) << piped.error().message;
