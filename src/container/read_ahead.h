@@ -1,11 +1,13 @@
-// One member read ahead: a helper thread inflates it into a small ring of
-// buffers while the caller works through the pieces already there.
+// One member read ahead: a helper thread reads its data from the archive and
+// inflates it into a small ring of buffers while the caller works through the
+// pieces already there.
 //
 // Takes a MemberReader (opened, nothing read yet) and gives back its bytes in
 // order, piece by piece, with the same checks and messages: the member's size
 // and CRC-32 are checked as its last piece comes. Memory is bounded by the
 // ring (a few pieces) and by the one token the caller asks to keep whole. The
-// helper thread allocates nothing and speaks to no one but this object; it
+// helper thread allocates nothing (the member reader reads the archive into
+// its own buffer) and speaks to no one but this object; it
 // stops and is joined when the object goes, whatever state the reading is in.
 // When no thread can be started, the pieces are inflated on demand by the
 // caller's own thread, with the same results.
