@@ -108,8 +108,8 @@ class WorkbookHandler : public PartHandler {
   bool in_sheets_ = false;
 };
 
-// Parses a part only to check its syntax and its root element.
-// Checks the root of `part` (as FindPart gives it: a failed read fails).
+// Parses a part only to check its syntax and its root element; `found` is
+// what FindPart gave, and a failed read of it fails.
 Result<void> CheckPart(const Result<std::shared_ptr<const std::string>>& found, std::string_view local,
                        std::string_view ns) {
   if (!found) return found.error();
