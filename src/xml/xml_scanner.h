@@ -380,10 +380,13 @@ class Scanner {
     if constexpr (kTakesCells && !kNamespaces) {
       // The cells of a row follow each other with nothing between them:
       // while they do and the handler goes on, they are read here, without
-      // a round through the token loop each.
-      if (p[1] == 'c' && ScanCell(p, end)) {
-        while (!handler_.stopped() && end - p >= 2 && p[0] == '<' && p[1] == 'c' && ScanCell(p, end)) {
-        }
+      // a round through the token loop each. A cell the fast path leaves
+      // (a formula, another child) goes to the general path at once, not
+      // through a second look.
+      if (p[1] == 'c') {
+        do {
+          if (!ScanCell(p, end)) return StartTag(p, end);
+        } while (!handler_.stopped() && end - p >= 2 && p[0] == '<' && p[1] == 'c');
         return Step::kOk;
       }
     }
