@@ -754,7 +754,12 @@ class Scanner {
           continue;
         }
         if (attribute_prefix != 0) {
-          if (attribute_prefix != 4 || !Same(attribute_name.substr(0, 4), "xml:")) return Step::kGiveUp;
+          // "xml:" and a local name that may stand alone (with namespaces a
+          // name's parts each start as a name does; not with a digit).
+          if (attribute_prefix != 4 || !Same(attribute_name.substr(0, 4), "xml:") || attribute_name.size() == 4 ||
+              !IsNameStart(attribute_name[4])) {
+            return Step::kGiveUp;
+          }
           attribute_ns = kXmlNamespace;
         }
       }

@@ -228,6 +228,8 @@ TEST(XmlScannerTest, NamespacesAsExpatGivesThem) {
       "<sst xmlns=\"http://www.w3.org/XML/1998/namespace\"/>",
       "<sst xmlns=\"http://www.w3.org/2000/xmlns/\"/>",
       "<sst xml:space=\"preserve\" xml:space=\"default\"/>",
+      "<sst xml:1a=\"x\"/>",
+      "<sst xml:-a=\"x\"/>",
       "<xml:sst/>",
       "<sst><c r=\"A1\" t=\"s\"><v>0</v></c><pad a=\"0123456789012345678901234567890123456789\"/></sst>",
   };
