@@ -71,7 +71,7 @@ inline void RunReadPath(std::string_view bytes) {
   if (!streamed) {
     if (folded.error().message != streamed.error().message) __builtin_trap();
   } else {
-    const RecordList apps2 = folder.Finish();
+    const RecordList apps2 = *folder.Finish();
     const std::vector<Aplikace2> grouped = GroupApps(sink.apps);
     if (folder.rows() != sink.apps.size() || apps2.size() != grouped.size()) __builtin_trap();
     for (std::size_t i = 0; i < apps2.size(); ++i) {

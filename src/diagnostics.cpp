@@ -107,13 +107,16 @@ void EndRunWhenMemoryRunsOut() {
   std::set_new_handler(OnOutOfMemory);
 }
 
-TraceScope::TraceScope(const char* what) { trace_frames.push_back(what); }
+TraceScope::TraceScope(const char* what) : frame_(trace_frames.size()) { trace_frames.push_back(what); }
 
 TraceScope::~TraceScope() { trace_frames.pop_back(); }
+
+void TraceScope::Replace(const char* what) { trace_frames[frame_] = what; }
 
 std::string CurrentTrace() {
   std::string trace;
   for (const char* frame : trace_frames) {
+    if (frame == nullptr) continue;
     trace.push_back('\t');
     trace.append(frame);
     trace.push_back('\n');

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -58,13 +59,20 @@ void SetAbortCleanup(std::function<void()> cleanup);
 void EndRunWhenMemoryRunsOut();
 
 // Marks a stage of the run or an operation within it for the trace of an
-// abnormal end, for as long as the scope lives. `what` must outlive it.
+// abnormal end, for as long as the scope lives. `what` must outlive it (or
+// its replacement); nullptr marks nothing until Replace names it.
 class TraceScope {
  public:
   explicit TraceScope(const char* what);
   ~TraceScope();
   TraceScope(const TraceScope&) = delete;
   TraceScope& operator=(const TraceScope&) = delete;
+
+  // Names what the scope marks from now on (nullptr: nothing).
+  void Replace(const char* what);
+
+ private:
+  std::size_t frame_;
 };
 
 // The trace of the scopes active now, outermost first, one per line, each

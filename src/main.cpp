@@ -14,8 +14,7 @@
 #include "folding/grouping.h"
 #include "folding/records.h"
 #include "folding/row_mapping.h"
-#include "workbook/package.h"
-#include "workbook/sheet.h"
+#include "workbook/first_sheet.h"
 
 namespace {
 
@@ -39,36 +38,34 @@ int Run(const std::vector<std::string>& arguments) {
 
   stage.reset();
   stage.emplace("stage: input");
-  const std::unique_ptr<workbook::Workbook> opened = [&] {
-    TraceScope operation("operation: OpenWorkbook");
-    return Take(workbook::OpenWorkbook(in_file_name));
-  }();
-  workbook::Workbook& workbook = *opened;
-  std::vector<std::string> sheet_names = workbook::ListSheets(workbook);
-  if (sheet_names.empty()) AbortRun("workbook has no sheets");
   // Reading the sheet's rows, mapping them to records and folding those go
   // together, row by row; nothing else happens before the whole sheet is in.
+  // The records view only the folder's texts and the kept shared strings.
   AppsFolder folder;
-  const bool read = [&] {
-    TraceScope operation("operation: ReadSheetRows");
-    Result<void> result = workbook::ReadSheetRowsInto(workbook, sheet_names.front(), folder);
-    // The sheet's member was checked as it was read, not at opening; when it
-    // fails its checks, the opening is what failed, as it would have had it
-    // checked the member itself.
-    if (!result && workbook.CheckDeferredMember()) AbortRun(result.error().message);
-    return result.ok();
-  }();
-  if (!read) {
-    TraceScope operation("operation: OpenWorkbook");
-    AbortRun(workbook.CheckDeferredMember().error().message);
+  std::optional<workbook::FirstSheet> kept;
+  {
+    std::string operation_line;  // "operation: NAME" of the reading's operation under way
+    TraceScope reading_operation(nullptr);
+    const auto name_operation = [&](const char* name) {
+      operation_line = name != nullptr ? std::string("operation: ") + name : std::string();
+      reading_operation.Replace(name != nullptr ? operation_line.c_str() : nullptr);
+    };
+    Result<workbook::FirstSheet> read = workbook::ReadFirstSheet(in_file_name, folder, name_operation);
+    if (!read) {
+      // The error names the operation that failed, which need not be the
+      // one under way last: a sheet member failing its checks fails the
+      // opening.
+      name_operation(read.error().operation);
+      AbortRun(read.error().message);
+    }
+    kept.emplace(std::move(read).value());
   }
-  // The records view only the folder's texts and the shared strings from
-  // here on.
-  workbook.ReleasePackage();
 
   stage.reset();
   stage.emplace("stage: mapping and folding");
-  RecordList apps2 = folder.Finish();
+  std::optional<RecordList> folded = folder.Finish();
+  if (!folded) AbortRun("the rows did not end");
+  const RecordList& apps2 = *folded;
 
   stage.reset();
   stage.emplace("stage: output");

@@ -12,6 +12,10 @@
 
 struct Error {
   std::string message;
+  // The operation of the run that failed, for the trace of an abnormal end
+  // (a static text such as "OpenWorkbook"), where one entry point runs
+  // several operations in turn; nullptr everywhere else.
+  const char* operation = nullptr;
 };
 
 template <class T>
@@ -38,13 +42,14 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Error error) : error_(std::move(error.message)), failed_(true) {}
+  Result(Error error) : error_(std::move(error)), failed_(true) {}
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
-  Error error() const { return Error{error_}; }
+  const Error& error() const& { return error_; }
+  Error&& error() && { return std::move(error_); }
 
  private:
-  std::string error_;
+  Error error_;
   bool failed_ = false;
 };

@@ -1,18 +1,9 @@
 #include "folding/row_mapping.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace {
-
-// The fields of an Aplikace in column order, A to R.
-constexpr std::array<std::string_view Aplikace::*, kRecordColumns> kColumns = {
-    &Aplikace::Type,         &Aplikace::Year,          &Aplikace::Make,           &Aplikace::Model,
-    &Aplikace::EngineType,   &Aplikace::Brand,         &Aplikace::PartNumber,     &Aplikace::ProductNoPrefix,
-    &Aplikace::PartDescription, &Aplikace::Notes,      &Aplikace::AppType,        &Aplikace::AppNumber,
-    &Aplikace::EngineSize,   &Aplikace::EngineType2,   &Aplikace::EngineIntake,   &Aplikace::CarbExemption,
-    &Aplikace::AAIA,         &Aplikace::CarbEoNumber};
 
 // The fields an Aplikace2 takes from its group's last record, with the column
 // each comes from.
@@ -81,9 +72,12 @@ void AppsFolder::Row(std::span<const workbook::SheetCell> cells) {
 }
 
 void AppsFolder::EndOfRows() {
-  if (!open_) return;
-  const Aplikace last = last_app_;
-  KeepLast(last, last_shared_);
+  // The last row's texts are still valid here, and never after: the group is
+  // folded now, its texts copied into the folder.
+  if (open_) CloseGroup();
+  open_ = false;
+  last_app_ = Aplikace{};
+  ended_ = true;
 }
 
 void AppsFolder::Note(Diagnostic kind, std::size_t index) {
@@ -119,28 +113,6 @@ void AppsFolder::CompactYears() {
   compacted_years_ = years_.size();
 }
 
-void AppsFolder::KeepLast(const Aplikace& app, uint32_t shared) {
-  std::size_t size = 0;
-  for (std::size_t column = 0; column < kRecordColumns; ++column) {
-    if ((shared >> column & 1) == 0) size += (app.*kColumns[column]).size();
-  }
-  // The texts are copied before any view to them is made, since the buffer
-  // may move as it grows.
-  last_text_.resize(size);
-  std::size_t at = 0;
-  for (std::size_t column = 0; column < kRecordColumns; ++column) {
-    std::string_view text = app.*kColumns[column];
-    if ((shared >> column & 1) != 0 || text.empty()) {
-      last_app_.*kColumns[column] = text;
-      continue;
-    }
-    std::memcpy(last_text_.data() + at, text.data(), text.size());
-    last_app_.*kColumns[column] = std::string_view(last_text_.data() + at, text.size());
-    at += text.size();
-  }
-  last_shared_ = shared;
-}
-
 void AppsFolder::CloseGroup() {
   year_views_.clear();
   for (const YearText& year : years_) year_views_.push_back(std::string_view(year_text_).substr(year.offset, year.size));
@@ -160,6 +132,7 @@ void AppsFolder::Restart() {
   past_header_ = false;
   rows_ = 0;
   open_ = false;
+  ended_ = false;
   last_app_ = Aplikace{};
   last_shared_ = 0;
   year_text_.clear();
@@ -170,12 +143,13 @@ void AppsFolder::Restart() {
   lines_.clear();
 }
 
-RecordList AppsFolder::Finish() {
-  if (open_) CloseGroup();
-  open_ = false;
+std::optional<RecordList> AppsFolder::Finish() {
+  // Only what the folder owns is read here: the rows' texts are gone.
+  if (!ended_) return std::nullopt;
   for (const Lines& run : lines_) {
     for (std::size_t k = 0; k < run.count; ++k) LogDiagnostic(run.kind, run.first + k);
   }
   lines_.clear();
-  return std::move(apps2_);
+  ended_ = false;
+  return std::optional<RecordList>(std::move(apps2_));
 }

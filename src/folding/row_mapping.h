@@ -12,6 +12,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,14 +41,17 @@ class AppsFromRows : public workbook::RowSink {
 
 // Folds the data rows as they arrive into the same records, in the same
 // order, as GroupApps over all of them, and logs the same diagnostic lines,
-// but only when Finish is called: the lines of a reading that fails or starts
-// again never appear. A row's texts are needed during its call and the next
-// row's (as a sheet reading keeps them), the last row's until EndOfRows: the
-// open group's last row stays a view until the group or the rows end. What
-// is kept: the open group's last record and its distinct years, the folded
-// records, the texts they hold (those from the shared-string table as views,
-// the others copied once), and the diagnostic lines to come, with runs of
-// them counted rather than listed.
+// but only when Finish is called after EndOfRows: the lines of a reading that
+// fails or starts again never appear. A row's texts are needed during its
+// call and the next row's (as a sheet reading keeps them), the last row's
+// until EndOfRows: the open group's last row stays a view until the group or
+// the rows end. Those views are read only within the calls of the reading
+// (Row, EndOfRows), never after it: so a reading that fails and frees its
+// texts leaves nothing here that points at them. What is kept: the open
+// group's last record and its distinct years, the folded records, the texts
+// they hold (those from the shared-string table as views, the others copied
+// once), and the diagnostic lines to come, with runs of them counted rather
+// than listed.
 class AppsFolder : public workbook::RowSink {
  public:
   AppsFolder() = default;
@@ -57,7 +62,7 @@ class AppsFolder : public workbook::RowSink {
   AppsFolder& operator=(AppsFolder&&) = delete;
 
   void Row(std::span<const workbook::SheetCell> cells) override;
-  // Copies the texts of the last row that the folded output may need.
+  // Ends the last group, copying the texts of the last row that it needs.
   void EndOfRows() override;
   // Forgets every row, record and line: the reading starts again.
   void Restart() override;
@@ -65,11 +70,11 @@ class AppsFolder : public workbook::RowSink {
   // Data rows mapped so far: every row after the header, blank ones too.
   std::size_t rows() const { return rows_; }
 
-  // Ends the open group, logs the diagnostic lines of all records in sheet
-  // order and gives back the folded records; after EndOfRows, when rows
-  // came. Their texts stay valid as long as this folder and the workbook that
-  // gave the rows.
-  RecordList Finish();
+  // After EndOfRows: logs the diagnostic lines of all records in sheet order
+  // and gives back the folded records, whose texts stay valid as long as
+  // this folder and the workbook that gave the rows. Nothing, and no line
+  // logged, when the rows have not ended (the reading failed).
+  std::optional<RecordList> Finish();
 
  private:
   // A run of diagnostic lines: `count` Octavia lines for consecutive
@@ -89,18 +94,18 @@ class AppsFolder : public workbook::RowSink {
   // Sorts the open group's years and drops their repeats, so that a group of
   // many rows holds each year once (MakeApp2 sorts them in any case).
   void CompactYears();
-  // Makes `app` the open group's last record, copying its texts but the
-  // shared ones (bit i of `shared` set: column i is shared).
-  void KeepLast(const Aplikace& app, uint32_t shared);
   void CloseGroup();
 
   bool past_header_ = false;
   std::size_t rows_ = 0;
 
   bool open_ = false;
+  bool ended_ = false;  // EndOfRows came
+  // The open group's last row: views of the reading's texts (bit i of
+  // last_shared_ set: column i is a shared text), valid only during the
+  // reading's calls.
   Aplikace last_app_;
   uint32_t last_shared_ = 0;
-  std::string last_text_;
   std::string year_text_;
   std::vector<YearText> years_;
   std::size_t compacted_years_ = 0;  // years left after the last compaction

@@ -108,12 +108,9 @@ class WorkbookHandler : public PartHandler {
   bool in_sheets_ = false;
 };
 
-// Parses a part only to check its syntax and its root element; `found` is
-// what FindPart gave, and a failed read of it fails.
-Result<void> CheckPart(const Result<std::shared_ptr<const std::string>>& found, std::string_view local,
-                       std::string_view ns) {
-  if (!found) return found.error();
-  const std::shared_ptr<const std::string>& part = found.value();
+// Parses a part only to check its syntax and its root element; nothing to
+// check when it is missing (nullptr) or empty.
+Result<void> CheckPart(const std::string* part, std::string_view local, std::string_view ns) {
   if (part == nullptr || part->empty()) return {};
   PartHandler handler(local, ns);
   return ParsePart(*part, handler);
@@ -139,7 +136,8 @@ std::string RelationshipsPartOf(std::string_view part) {
 
 // The parts that lay out the workbook are read ahead of the members' checks
 // only when each declares at most this many bytes (real ones hold a few
-// kilobytes), so that reading them early can never cost much.
+// kilobytes), so that reading them early can never cost much; the checks
+// keep the other layout parts they inflate while these add up to no more.
 constexpr uint64_t kMaxLayoutPartSize = uint64_t{1} << 24;
 
 VerifiedData KeyOf(const container::Member& member) {
@@ -148,12 +146,9 @@ VerifiedData KeyOf(const container::Member& member) {
 }
 
 // The workbook part: the target of the first office-document relationship of
-// the package, without a leading slash; empty when there is none or the
-// package relationships cannot be parsed. Errors: those of reading the file.
-Result<std::string> WorkbookPartName(const Workbook& workbook) {
-  Result<std::shared_ptr<const std::string>> found = workbook.FindPart(kPackageRelationshipsPart);
-  if (!found) return std::move(found).error();
-  const std::shared_ptr<const std::string>& rels = found.value();
+// the package relationships `rels`, without a leading slash; empty when
+// there is none, or `rels` is missing (nullptr) or cannot be parsed.
+std::string WorkbookPartName(const std::string* rels) {
   if (rels == nullptr) return std::string();
   Result<std::vector<Relationship>> relationships = ParseRelationships(*rels);
   if (!relationships) return std::string();
@@ -172,12 +167,10 @@ struct WorkbookLayout {
 };
 
 // The sheets listed by the workbook part and its date system; nothing for a
-// missing or empty part.
-Result<WorkbookLayout> ReadWorkbookPart(const Workbook& workbook, const std::string& workbook_part) {
+// missing (nullptr) or empty part.
+Result<WorkbookLayout> ReadWorkbookPart(const std::string* part) {
   WorkbookLayout layout;
-  Result<std::shared_ptr<const std::string>> found = workbook.FindPart(workbook_part);
-  if (!found) return std::move(found).error();
-  if (const std::shared_ptr<const std::string>& part = found.value(); part != nullptr && !part->empty()) {
+  if (part != nullptr && !part->empty()) {
     WorkbookHandler handler;
     if (Result<void> parsed = ParsePart(*part, handler); !parsed) return parsed.error();
     layout.sheets = std::move(handler.sheets_);
@@ -186,12 +179,9 @@ Result<WorkbookLayout> ReadWorkbookPart(const Workbook& workbook, const std::str
   return layout;
 }
 
-// The relationships of the workbook part; none for a missing or empty part.
-Result<std::vector<Relationship>> ReadWorkbookRelationships(const Workbook& workbook,
-                                                            const std::string& workbook_part) {
-  Result<std::shared_ptr<const std::string>> found = workbook.FindPart(RelationshipsPartOf(workbook_part));
-  if (!found) return std::move(found).error();
-  const std::shared_ptr<const std::string>& rels = found.value();
+// The relationships of the workbook part's relationships part `rels`; none
+// for a missing (nullptr) or empty part.
+Result<std::vector<Relationship>> ReadWorkbookRelationships(const std::string* rels) {
   if (rels == nullptr || rels->empty()) return std::vector<Relationship>();
   return ParseRelationships(*rels);
 }
@@ -296,18 +286,16 @@ std::string CleanPath(std::string_view path, char separator) {
   return cleaned;
 }
 
-Result<std::shared_ptr<const std::string>> Workbook::FindPart(std::string_view name) const {
+Result<std::optional<std::string>> Workbook::ReadPart(std::string_view name) const {
   auto member = members_.find(name);
-  if (member == members_.end()) return std::shared_ptr<const std::string>();
+  if (member == members_.end()) return std::optional<std::string>();
   // Every member passed its checks at opening, so inflating it again gives
-  // the same bytes; should it fail its checks all the same, the part reads as
-  // empty. What can fail is reading the file again: it may have changed.
-  container::MemberReader::Fault fault = container::MemberReader::Fault::kNone;
-  Result<std::string> data = container::Extract(archive_, member->second, &fault);
-  if (!data && (fault == container::MemberReader::Fault::kRead || fault == container::MemberReader::Fault::kNone)) {
-    return std::move(data).error();
-  }
-  return std::make_shared<const std::string>(data ? std::move(data).value() : std::string());
+  // the same bytes unless the file has changed since; then whatever fails
+  // is the reading's error, so that a broken part never reads as an empty
+  // or a missing one.
+  Result<std::string> data = container::Extract(archive_, member->second);
+  if (!data) return std::move(data).error();
+  return std::optional<std::string>(std::move(data).value());
 }
 
 void Workbook::ReleasePackage() {
@@ -322,19 +310,6 @@ const SheetEntry* Workbook::FindSheet(std::string_view name) const {
   return nullptr;
 }
 
-bool Workbook::ChecksPending(std::string_view name) const {
-  return !deferred_part_.empty() && name == deferred_part_ && !deferred_outcome_;
-}
-
-const Result<void>* Workbook::DeferredOutcome(std::string_view name) const {
-  if (deferred_part_.empty() || name != deferred_part_ || !deferred_outcome_) return nullptr;
-  return &*deferred_outcome_;
-}
-
-void Workbook::SettleChecks(Result<void> outcome) {
-  if (!deferred_part_.empty() && !deferred_outcome_) deferred_outcome_ = std::move(outcome);
-}
-
 Result<void> Workbook::CheckDeferredMember() {
   if (deferred_part_.empty()) return {};
   if (deferred_outcome_) return *deferred_outcome_;
@@ -345,10 +320,40 @@ Result<void> Workbook::CheckDeferredMember() {
   return *deferred_outcome_;
 }
 
-Result<container::MemberReader> Workbook::OpenPart(std::string_view name) const {
-  auto member = members_.find(name);
-  if (member == members_.end()) return Error{"zip: no member " + std::string(name)};
-  return container::MemberReader::Open(archive_, member->second);
+Result<std::unique_ptr<PartStream>> PartStream::Open(Workbook& workbook, std::string_view part) {
+  auto member = workbook.members_.find(part);
+  if (member == workbook.members_.end()) return Error{"zip: no member " + std::string(part)};
+  Result<container::MemberReader> reader = container::MemberReader::Open(workbook.archive_, member->second);
+  if (!reader) return std::move(reader).error();
+  const bool deferred = !workbook.deferred_part_.empty() && part == workbook.deferred_part_;
+  return std::unique_ptr<PartStream>(new PartStream(workbook, deferred, std::move(reader).value()));
+}
+
+PartStream::PartStream(Workbook& workbook, bool deferred, container::MemberReader reader)
+    : workbook_(workbook), deferred_(deferred), ahead_(std::move(reader)) {}
+
+bool PartStream::Pending() const { return deferred_ && !workbook_.deferred_outcome_; }
+
+Result<container::ReadAhead::Piece> PartStream::Next(std::string_view keep) {
+  Result<container::ReadAhead::Piece> piece = ahead_.Next(keep);
+  if (Pending()) {
+    if (!piece) {
+      workbook_.deferred_outcome_ = Result<void>(piece.error());
+    } else if (piece.value().last) {
+      workbook_.deferred_outcome_ = Result<void>();
+    }
+  }
+  return piece;
+}
+
+Result<void> PartStream::Finish(bool last) {
+  while (!last && Pending()) {
+    Result<container::ReadAhead::Piece> piece = Next({});
+    if (!piece) return std::move(piece).error();
+    last = piece.value().last;
+  }
+  if (deferred_ && workbook_.deferred_outcome_ && !*workbook_.deferred_outcome_) return *workbook_.deferred_outcome_;
+  return {};
 }
 
 Workbook::Workbook() = default;
@@ -362,14 +367,16 @@ NumberFormats& Workbook::number_formats() {
 Result<void> Workbook::LoadSharedParts() {
   if (shared_parts_loaded_) return *shared_parts_loaded_;
   shared_parts_loaded_ = [this]() -> Result<void> {
-    Result<std::shared_ptr<const std::string>> found = FindPart(kSharedStringsPart);
-    if (!found) return std::move(found).error();
-    if (const std::shared_ptr<const std::string>& part = found.value(); part != nullptr && !part->empty()) {
+    Result<std::optional<std::string>> strings = ReadPart(kSharedStringsPart);
+    if (!strings) return std::move(strings).error();
+    if (const std::optional<std::string>& part = strings.value(); part && !part->empty()) {
       Result<SharedStrings> table = ParseSharedStrings(*part);
       if (!table) return table.error();
       shared_strings_ = std::move(table).value();
     }
-    return CheckPart(FindPart(kContentTypesPart), "Types", kContentTypesNamespace);
+    Result<std::optional<std::string>> types = ReadPart(kContentTypesPart);
+    if (!types) return std::move(types).error();
+    return CheckPart(types.value() ? &*types.value() : nullptr, "Types", kContentTypesNamespace);
   }();
   return *shared_parts_loaded_;
 }
@@ -381,7 +388,10 @@ Result<std::unique_ptr<Workbook>> OpenWorkbook(const std::string& path) {
   return OpenWorkbookSource(std::make_shared<const container::FileSource>(std::move(file).value()));
 }
 
-// Opening a package, step by step, over one workbook in the making.
+// Opening a package, step by step, over one workbook in the making. Each
+// member is inflated once: the parts that lay out the workbook are kept as
+// their checks inflated them, to be parsed from there; the first sheet's
+// member is left to its reading.
 class WorkbookOpener {
  public:
   // `archive` is the file, `members` its directory.
@@ -391,6 +401,16 @@ class WorkbookOpener {
     workbook_.archive_ = std::move(archive);
   }
 
+  // Every step in order; the first failure, with the deferred member's
+  // failure first when its place in the directory has been passed.
+  Result<void> Open() {
+    if (IndexMembers()) ChooseDeferredMember();
+    if (Result<void> verified = VerifyMembers(); !verified) return Failure(std::move(verified).error());
+    if (Result<void> read = ReadLayout(); !read) return Failure(std::move(read).error());
+    return {};
+  }
+
+ private:
   // Files every member under its part name. Gives back whether the declared
   // sizes stay within the limit (checked again, with its message, later).
   bool IndexMembers() {
@@ -404,26 +424,61 @@ class WorkbookOpener {
     return within_limit;
   }
 
+  // The member filed under `name`; nullptr when none.
+  const container::Member* MemberNamed(std::string_view name) const {
+    auto member = workbook_.members_.find(name);
+    return member == workbook_.members_.end() ? nullptr : &member->second;
+  }
+
+  // Whether the part `name` is missing or declares at most kMaxLayoutPartSize.
+  bool Small(std::string_view name) const {
+    const container::Member* member = MemberNamed(name);
+    return member == nullptr || member->uncompressed_size <= kMaxLayoutPartSize;
+  }
+
+  // The bytes of the layout part `name`, nullptr when it is missing: as its
+  // member was inflated once and kept, or inflated now and kept. What fails
+  // is kept as well and given back each time: the checks of that member in
+  // directory order report it (VerifyMembers), and a reading after them
+  // (ReadLayout) fails with it.
+  Result<const std::string*> Layout(std::string_view name) {
+    const container::Member* member = MemberNamed(name);
+    if (member == nullptr) return static_cast<const std::string*>(nullptr);
+    auto kept = inflated_.find(KeyOf(*member));
+    if (kept == inflated_.end()) kept = Keep(*member);
+    if (!kept->second) return kept->second.error();
+    return &kept->second.value();
+  }
+
+  // Inflates `member` and keeps its bytes, or what failed.
+  std::map<VerifiedData, Result<std::string>>::iterator Keep(const container::Member& member) {
+    auto kept = inflated_.emplace(KeyOf(member), container::Extract(workbook_.archive_, member)).first;
+    if (kept->second) kept_bytes_ += kept->second.value().size();
+    return kept;
+  }
+
   // The member of the first sheet is checked as the run reads it rather than
   // inflated here too. Which member that is comes from the parts that lay out
-  // the workbook, read here ahead of their checks (each inflated alone and
-  // checked by itself); when anything stands in the way (a large or damaged
-  // layout part, no sheet), no member is left to the reading.
+  // the workbook, inflated here ahead of the other members' checks (and kept
+  // for the layout's own reading); when anything stands in the way (a large
+  // or damaged layout part, no sheet), no member is left to the reading.
   void ChooseDeferredMember() {
-    auto small = [&](const std::string& name) {
-      auto member = workbook_.members_.find(name);
-      return member == workbook_.members_.end() || member->second.uncompressed_size <= kMaxLayoutPartSize;
-    };
-    // A failed read of the file leaves nothing to the reading; the layout's
-    // own reading then reports it.
-    Result<std::string> named =
-        small(std::string(kPackageRelationshipsPart)) ? WorkbookPartName(workbook_) : Result<std::string>(std::string());
-    const std::string workbook_part = named ? std::move(named).value() : std::string();
-    if (workbook_part.empty() || !small(workbook_part) || !small(RelationshipsPartOf(workbook_part))) return;
-    Result<WorkbookLayout> layout = ReadWorkbookPart(workbook_, workbook_part);
-    Result<std::vector<Relationship>> relationships = ReadWorkbookRelationships(workbook_, workbook_part);
+    if (!Small(kPackageRelationshipsPart)) return;
+    // A failed inflation leaves nothing to the reading; the checks in
+    // directory order report it.
+    Result<const std::string*> rels = Layout(kPackageRelationshipsPart);
+    if (!rels) return;
+    workbook_part_ = WorkbookPartName(rels.value());
+    const std::string relationships_part = RelationshipsPartOf(workbook_part_);
+    if (workbook_part_.empty() || !Small(workbook_part_) || !Small(relationships_part)) return;
+    Result<const std::string*> workbook_bytes = Layout(workbook_part_);
+    Result<const std::string*> relationship_bytes = Layout(relationships_part);
+    if (!workbook_bytes || !relationship_bytes) return;
+    Result<WorkbookLayout> layout = ReadWorkbookPart(workbook_bytes.value());
+    Result<std::vector<Relationship>> relationships = ReadWorkbookRelationships(relationship_bytes.value());
     if (!layout || !relationships || layout.value().sheets.empty()) return;
-    std::vector<SheetEntry> entries = SheetEntries(workbook_, workbook_part, layout.value().sheets, relationships.value());
+    std::vector<SheetEntry> entries =
+        SheetEntries(workbook_, workbook_part_, layout.value().sheets, relationships.value());
     const SheetEntry* first = nullptr;
     for (const SheetEntry& entry : entries) {
       if (!entry.part.empty() && text::EqualsIgnoringCase(entry.name, entries.front().name)) {
@@ -432,8 +487,10 @@ class WorkbookOpener {
       }
     }
     if (first == nullptr) return;
-    const container::Member& member = workbook_.members_.find(first->part)->second;
+    const container::Member& member = *MemberNamed(first->part);
     const VerifiedData key = KeyOf(member);
+    // A member already inflated here is checked already.
+    if (inflated_.contains(key)) return;
     // The first directory entry with the same data is the one checked: only
     // when it has the same name do its messages match.
     for (const container::Member& other : members_) {
@@ -446,8 +503,19 @@ class WorkbookOpener {
     }
   }
 
-  // Inflates and checks every member in directory order, keeping none, but
-  // the one left to the reading.
+  // Whether `member` lays out the workbook and is small enough to keep, with
+  // what is kept already: then its check keeps what it inflates.
+  bool KeptForLayout(const container::Member& member) const {
+    if (member.uncompressed_size > kMaxLayoutPartSize - std::min(kept_bytes_, kMaxLayoutPartSize)) return false;
+    const std::string name = NormalisePartName(member.name);
+    if (name == kCalcChainPart || name == kStylesPart || name == kThemePart || name == kPackageRelationshipsPart) {
+      return true;
+    }
+    return !workbook_part_.empty() && (name == workbook_part_ || name == RelationshipsPartOf(workbook_part_));
+  }
+
+  // Inflates and checks every member in directory order, keeping only the
+  // layout parts, and leaving the deferred member to the reading.
   Result<void> VerifyMembers() {
     const std::shared_ptr<const container::ByteSource>& archive = workbook_.archive_;
     uint64_t total = 0;
@@ -459,10 +527,17 @@ class WorkbookOpener {
         return Error{"unzip size exceeds the " + std::to_string(kMaxTotalUncompressedSize) + " bytes limit"};
       }
       total += member.uncompressed_size;
-      // The parts are inflated again when they are read. Directory entries
-      // that describe the very same data are checked once.
+      // Directory entries that describe the very same data are checked once.
       const VerifiedData key = KeyOf(member);
       if (!verified.insert(key).second) continue;
+      if (auto kept = inflated_.find(key); kept != inflated_.end()) {
+        if (!kept->second) return kept->second.error();
+        continue;
+      }
+      if (KeptForLayout(member)) {
+        if (auto kept = Keep(member); !kept->second) return kept->second.error();
+        continue;
+      }
       Result<container::MemberReader> reader = container::MemberReader::Open(archive, member);
       if (!reader) return std::move(reader).error();
       if (deferred_ && key == *deferred_) {
@@ -478,34 +553,37 @@ class WorkbookOpener {
   // styles and the theme, in this order, and lists the sheets.
   Result<void> ReadLayout() {
     // The workbook part: the first office-document relationship of the package.
-    Result<std::string> named = WorkbookPartName(workbook_);
-    if (!named) return named.error();
-    const std::string workbook_part = std::move(named).value();
-    if (Result<void> checked = CheckPart(workbook_.FindPart(kCalcChainPart), "calcChain", kMainNamespace);
-        !checked) {
-      return checked;
-    }
+    Result<const std::string*> rels = Layout(kPackageRelationshipsPart);
+    if (!rels) return rels.error();
+    const std::string workbook_part = WorkbookPartName(rels.value());
+    Result<const std::string*> calc_chain = Layout(kCalcChainPart);
+    if (!calc_chain) return calc_chain.error();
+    if (Result<void> checked = CheckPart(calc_chain.value(), "calcChain", kMainNamespace); !checked) return checked;
     std::vector<WorkbookSheet> sheets;
     std::vector<Relationship> relationships;
     if (!workbook_part.empty()) {
-      Result<WorkbookLayout> layout = ReadWorkbookPart(workbook_, workbook_part);
+      Result<const std::string*> workbook_bytes = Layout(workbook_part);
+      if (!workbook_bytes) return workbook_bytes.error();
+      Result<WorkbookLayout> layout = ReadWorkbookPart(workbook_bytes.value());
       if (!layout) return layout.error();
       sheets = std::move(layout.value().sheets);
       workbook_.date1904_ = layout.value().date1904;
-      Result<std::vector<Relationship>> parsed = ReadWorkbookRelationships(workbook_, workbook_part);
+      Result<const std::string*> relationship_bytes = Layout(RelationshipsPartOf(workbook_part));
+      if (!relationship_bytes) return relationship_bytes.error();
+      Result<std::vector<Relationship>> parsed = ReadWorkbookRelationships(relationship_bytes.value());
       if (!parsed) return parsed.error();
       relationships = std::move(parsed).value();
     }
-    Result<std::shared_ptr<const std::string>> styles_part = workbook_.FindPart(kStylesPart);
+    Result<const std::string*> styles_part = Layout(kStylesPart);
     if (!styles_part) return styles_part.error();
-    if (const std::shared_ptr<const std::string>& part = styles_part.value(); part != nullptr && !part->empty()) {
+    if (const std::string* part = styles_part.value(); part != nullptr && !part->empty()) {
       Result<Styles> styles = ParseStyles(*part);
       if (!styles) return styles.error();
       workbook_.styles_ = std::move(styles).value();
     }
-    if (Result<void> checked = CheckPart(workbook_.FindPart(kThemePart), "theme", kDrawingNamespace); !checked) {
-      return checked;
-    }
+    Result<const std::string*> theme = Layout(kThemePart);
+    if (!theme) return theme.error();
+    if (Result<void> checked = CheckPart(theme.value(), "theme", kDrawingNamespace); !checked) return checked;
     workbook_.sheets_ = SheetEntries(workbook_, workbook_part, sheets, relationships);
     return {};
   }
@@ -515,14 +593,18 @@ class WorkbookOpener {
   // first.
   Error Failure(Error error) {
     if (deferred_passed_) {
-      if (Result<void> checked = workbook_.CheckDeferredMember(); !checked) return checked.error();
+      if (Result<void> checked = workbook_.CheckDeferredMember(); !checked) return std::move(checked).error();
     }
     return error;
   }
 
- private:
   Workbook& workbook_;
   const std::vector<container::Member> members_;
+  // The workbook part as the package relationships read ahead name it.
+  std::string workbook_part_;
+  // The layout parts inflated so far, by their data, or what failed them.
+  std::map<VerifiedData, Result<std::string>> inflated_;
+  uint64_t kept_bytes_ = 0;
   std::optional<VerifiedData> deferred_;
   bool deferred_passed_ = false;
 };
@@ -546,10 +628,9 @@ Result<std::unique_ptr<Workbook>> OpenWorkbookSource(std::shared_ptr<const conta
   if (!members) return std::move(members).error();
 
   auto workbook = std::make_unique<Workbook>();
-  WorkbookOpener opener(*workbook, std::move(archive), std::move(members).value());
-  if (opener.IndexMembers()) opener.ChooseDeferredMember();
-  if (Result<void> verified = opener.VerifyMembers(); !verified) return opener.Failure(verified.error());
-  if (Result<void> read = opener.ReadLayout(); !read) return opener.Failure(read.error());
+  if (Result<void> opened = WorkbookOpener(*workbook, std::move(archive), std::move(members).value()).Open(); !opened) {
+    return std::move(opened).error();
+  }
   return workbook;
 }
 

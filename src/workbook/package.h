@@ -3,16 +3,21 @@
 // relationships, styles, theme).
 //
 // Takes a path; gives back a Workbook that keeps the file open and reads its
-// parts by position when they are needed, or one message text. Never writes anything and never evaluates formulas. The
-// shared-string table and the content-types part are loaded later, once, when
-// a sheet's first row is reached.
+// parts by position when they are needed, or one message text. Never writes
+// anything and never evaluates formulas. The shared-string table and the
+// content-types part are loaded later, once, when a sheet's first row is
+// reached.
 //
-// Every member is inflated and checked (size and CRC-32) at opening, but one:
-// the member of the first sheet, which the run streams anyway, is checked
-// while it is read instead of being inflated twice. Its checks count as part
-// of the opening all the same: whenever the opening or the reading fails, the
-// caller asks CheckDeferredMember first, and a member that fails them gives
-// its own message, as it would have at opening.
+// Every member is inflated and checked (size and CRC-32) at opening, each
+// once: the parts that lay out the workbook are parsed from the bytes their
+// check inflated. One member is left out: that of the first sheet, which the
+// run streams anyway, is checked while it is read (PartStream) instead of
+// being inflated twice. Its checks count as part of the opening all the same:
+// whenever the opening or the reading fails, CheckDeferredMember decides
+// first, and a member that fails them gives its own message, as it would
+// have at opening. A part read again after opening that no longer passes its
+// checks (the file changed in the meantime) is an error with the check's own
+// message, never an empty part.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "container/read_ahead.h"
 #include "container/zip.h"
 #include "result.h"
 #include "workbook/shared_strings.h"
@@ -61,38 +67,22 @@ class Workbook {
   bool HasPart(std::string_view name) const { return members_.find(name) != members_.end(); }
 
   // The bytes of the member of that exact name, inflated now for the caller
-  // alone, or nullptr when there is none. Members are checked at opening but
-  // not kept, so that memory follows the parts the tool really reads. A
-  // member that fails its checks all the same reads as empty. Errors: those
-  // of reading the file again ("zip: not a valid zip file" when it has
-  // shrunk since it was opened, "read <path>: <reason>").
-  Result<std::shared_ptr<const std::string>> FindPart(std::string_view name) const;
-
-  // Reads the member of that exact name piece by piece, without keeping it.
-  Result<container::MemberReader> OpenPart(std::string_view name) const;
+  // alone (members are checked at opening but not kept, so that memory
+  // follows the parts the tool really reads); nothing when there is no such
+  // member. Errors: every fault of reading it again, with the check's own
+  // message ("flate: corrupt input", "zip: checksum error", "zip: size
+  // mismatch in member NAME", "zip: not a valid zip file" when the file has
+  // shrunk, "read <path>: <reason>").
+  Result<std::optional<std::string>> ReadPart(std::string_view name) const;
 
   // The first sheet entry with a part whose name equals `name`, letter case
   // ignored in every script (EqualsIgnoringCase); nullptr when none.
   const SheetEntry* FindSheet(std::string_view name) const;
 
-  // Whether the checks of the member of part `name` were left to its reading
-  // and have not been made yet: its reader must then read it to its end.
-  bool ChecksPending(std::string_view name) const;
-  // The outcome of the deferred checks of part `name` once made: nothing
-  // when that part's checks were not deferred or are not made yet.
-  const Result<void>* DeferredOutcome(std::string_view name) const;
-  // Records the outcome of the deferred checks, made by a reading of the
-  // member to its end or to its fault.
-  void SettleChecks(Result<void> outcome);
-  // The outcome of the checks the opening left to the reading, made now (the
-  // member inflated once more, without keeping it) when no reading has made
-  // them. Succeeds when no check was left, or after ReleasePackage.
+  // The outcome of the checks the opening left to the reading of the first
+  // sheet's member: made now (the member inflated once more, without keeping
+  // it) when no reading has made them. Succeeds when no check was left.
   Result<void> CheckDeferredMember();
-
-  // Lets go of the file (closed once no reader of it is left); the sheet
-  // list, the styles and the shared strings stay. No part can be read
-  // afterwards.
-  void ReleasePackage();
 
   // Loads the shared-string table and parses the content-types part, once.
   // Errors: the XML or root message of either part.
@@ -105,6 +95,16 @@ class Workbook {
  private:
   // Fills the workbook in, step by step, while it is opened.
   friend class WorkbookOpener;
+  // Settles the deferred checks as it reads the member.
+  friend class PartStream;
+  // Lets go of the package once the sheet is read.
+  friend class FirstSheet;
+
+  // Lets go of the file (closed once no reader of it is left); the sheet
+  // list, the styles and the shared strings stay. No part can be read
+  // afterwards, so only the reading of the first sheet calls it, as it hands
+  // the workbook on (FirstSheet), which offers no way to read a part.
+  void ReleasePackage();
 
   // The file, read by position: members are inflated from it when needed.
   std::shared_ptr<const container::ByteSource> archive_;
@@ -128,7 +128,7 @@ class Workbook {
 std::string CleanPath(std::string_view path, char separator);
 
 // Opens the file at the cleaned `path` as a workbook, keeping it open to read
-// its parts as they are needed (until ReleasePackage). Errors: those of the
+// its parts as they are needed. Errors: those of the
 // opening, as OpenWorkbookBytes, and the file's own ("open <path>: ...",
 // "read <path>: ...").
 Result<std::unique_ptr<Workbook>> OpenWorkbook(const std::string& path);
@@ -138,6 +138,39 @@ Result<std::unique_ptr<Workbook>> OpenWorkbookBytes(std::string bytes);
 
 // Opens a workbook from its bytes as `archive` gives them.
 Result<std::unique_ptr<Workbook>> OpenWorkbookSource(std::shared_ptr<const container::ByteSource> archive);
+
+// One part read piece by piece, inflated ahead on a helper thread
+// (container::ReadAhead), for the reading of a sheet. When the opening left
+// this member's checks to its reading, the stream makes them and hands their
+// outcome to the workbook: as the last piece passes them or a piece fails,
+// and in Finish, which reads the rest of the member when the parse stopped
+// before its end. The stream points into the workbook, which must outlive it.
+class PartStream {
+ public:
+  // Errors: "zip: no member NAME" and those of opening the member.
+  static Result<std::unique_ptr<PartStream>> Open(Workbook& workbook, std::string_view part);
+
+  PartStream(const PartStream&) = delete;
+  PartStream& operator=(const PartStream&) = delete;
+  PartStream(PartStream&&) = delete;
+  PartStream& operator=(PartStream&&) = delete;
+
+  // As container::ReadAhead::Next.
+  Result<container::ReadAhead::Piece> Next(std::string_view keep);
+  // After a parse that ended well (`last`: at the member's last piece): reads
+  // the member to its end when its checks are still to be made, and gives
+  // back their failure if they failed.
+  Result<void> Finish(bool last);
+
+ private:
+  PartStream(Workbook& workbook, bool deferred, container::MemberReader reader);
+  // Whether this member's checks were deferred and are still to be made.
+  bool Pending() const;
+
+  Workbook& workbook_;
+  const bool deferred_;  // the member is the one whose checks were deferred
+  container::ReadAhead ahead_;
+};
 
 // The sheet names in workbook order.
 std::vector<std::string> ListSheets(const Workbook& workbook);

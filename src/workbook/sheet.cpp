@@ -16,7 +16,6 @@
 
 namespace workbook {
 
-using container::MemberReader;
 using container::ReadAhead;
 using text::DecodePart;
 using text::EqualsLiteral;
@@ -475,43 +474,6 @@ constexpr std::size_t kHeadSize = 512;
 
 enum class Parsed { kRead, kGaveUp };
 
-// The pieces of a sheet part as the helper thread inflates them. When the
-// opening left the member's checks to this reading, their outcome goes to the
-// workbook as soon as it is known.
-class PartPieces {
- public:
-  PartPieces(Workbook& workbook, const std::string& part, MemberReader reader)
-      : workbook_(workbook), part_(part), ahead_(std::move(reader)) {}
-
-  Result<ReadAhead::Piece> Next(std::string_view keep) {
-    Result<ReadAhead::Piece> piece = ahead_.Next(keep);
-    if (workbook_.ChecksPending(part_)) {
-      if (!piece) workbook_.SettleChecks(piece.error());
-      else if (piece.value().last) workbook_.SettleChecks({});
-    }
-    return piece;
-  }
-
-  // After a parse that ended well: reads the member to its end when its
-  // checks are still to be made, and gives back their failure if they failed.
-  Result<void> Finish(bool last) {
-    while (!last && workbook_.ChecksPending(part_)) {
-      Result<ReadAhead::Piece> piece = Next({});
-      if (!piece) return piece.error();
-      last = piece.value().last;
-    }
-    if (const Result<void>* outcome = workbook_.DeferredOutcome(part_); outcome != nullptr && !*outcome) {
-      return *outcome;
-    }
-    return {};
-  }
-
- private:
-  Workbook& workbook_;
-  const std::string& part_;
-  ReadAhead ahead_;
-};
-
 // The parser a sheet part is read with: the purpose-built scanner, which may
 // give up, or expat.
 enum class SheetParser { kScanner, kExpat };
@@ -519,7 +481,7 @@ enum class SheetParser { kScanner, kExpat };
 // A part in another encoding than UTF-8, `head` its first piece: gathered
 // whole, decoded and read by expat (such parts are rare and small).
 template <class H>
-Result<Parsed> ParseDecodedWhole(PartPieces& pieces, ReadAhead::Piece head, H& handler) {
+Result<Parsed> ParseDecodedWhole(PartStream& pieces, ReadAhead::Piece head, H& handler) {
   std::string whole(head.bytes);
   for (ReadAhead::Piece piece = head; !piece.last;) {
     Result<ReadAhead::Piece> more = pieces.Next({});
@@ -538,7 +500,7 @@ Result<Parsed> ParseDecodedWhole(PartPieces& pieces, ReadAhead::Piece head, H& h
 
 // A UTF-8 part fed to expat piece by piece, from `piece` on.
 template <class H>
-Result<Parsed> ParseWithExpat(PartPieces& pieces, ReadAhead::Piece piece, H& handler) {
+Result<Parsed> ParseWithExpat(PartStream& pieces, ReadAhead::Piece piece, H& handler) {
   xml::StreamParser parser(handler, xml::NameMode::kLocalNamesOnly);
   for (;;) {
     if (Result<void> fed = parser.Feed(piece.bytes, piece.last); !fed) return fed.error();
@@ -556,7 +518,7 @@ Result<Parsed> ParseWithExpat(PartPieces& pieces, ReadAhead::Piece piece, H& han
 // A UTF-8 part read by the scanner, from `piece` on. The scanner needs each
 // token whole: what it leaves of a piece is kept in front of the next one.
 template <class H>
-Result<Parsed> ParseWithScanner(PartPieces& pieces, ReadAhead::Piece piece, H& handler) {
+Result<Parsed> ParseWithScanner(PartStream& pieces, ReadAhead::Piece piece, H& handler) {
   xml::Scanner<H> scanner(handler);
   for (;;) {
     std::size_t consumed = 0;
@@ -583,9 +545,9 @@ Result<Parsed> ParseWithScanner(PartPieces& pieces, ReadAhead::Piece piece, H& h
 // its byte-order mark left out.
 template <class H>
 Result<Parsed> ParseSheetPart(Workbook& workbook, const std::string& part, H& handler, SheetParser parser) {
-  Result<MemberReader> opened = workbook.OpenPart(part);
+  Result<std::unique_ptr<PartStream>> opened = PartStream::Open(workbook, part);
   if (!opened) return std::move(opened).error();
-  PartPieces pieces(workbook, part, std::move(opened).value());
+  PartStream& pieces = *opened.value();
 
   // The head: enough bytes in one run for the byte-order mark and the
   // declaration (a piece holds far more, unless the part is tiny).

@@ -115,7 +115,7 @@ Folded ByFolder(const std::vector<Row>& rows, uint32_t shared_columns) {
   const std::string early = testing::internal::GetCapturedStderr();
   EXPECT_EQ(early, "");
   testing::internal::CaptureStderr();
-  RecordList apps2 = folder.Finish();
+  RecordList apps2 = folder.Finish().value();
   folded.logged = WithoutTimes(testing::internal::GetCapturedStderr());
   folded.records = Fields(apps2);
   folded.rows = folder.rows();
@@ -196,7 +196,7 @@ TEST(AppsFolderTest, KeepsSharedTextsAsViews) {
   feeder.Feed(folder, Data("a", "2001", "n1"));
   feeder.Feed(folder, Data("a", "2002", "n2"));
   feeder.End(folder);
-  RecordList apps2 = folder.Finish();
+  RecordList apps2 = folder.Finish().value();
   ASSERT_EQ(apps2.size(), 1u);
   // The views point where the table holds the texts of the group's last row;
   // the other texts are copies.
@@ -218,12 +218,32 @@ TEST(AppsFolderTest, ARestartForgetsEverythingBefore) {
   feeder.Feed(folder, {"header again"});
   feeder.Feed(folder, Data("c", "2003"));
   feeder.End(folder);
-  RecordList apps2 = folder.Finish();
+  RecordList apps2 = folder.Finish().value();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_EQ(apps2.size(), 1u);
   EXPECT_EQ(apps2[0].Model, "Model c");
   EXPECT_EQ(apps2[0].AllYears, "2003");
   EXPECT_EQ(folder.rows(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppsFolderTest, ARowsReadingThatFailedLeavesNothingToFinish) {
+  // The rows' texts go with the reading that failed before its rows ended;
+  // the folder must neither read them nor log the lines of those rows.
+  AppsFolder folder;
+  {
+    Feeder feeder(0);
+    feeder.Feed(folder, {"header"});
+    feeder.Feed(folder, Data("a", "2001", "", "Octavia"));
+    feeder.Feed(folder, Data("a", "2002"));
+    feeder.Feed(folder, Data("b", "2003"));
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(folder.Finish().has_value());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
