@@ -338,9 +338,7 @@ Result<void> MemberReader::Verify() {
   }
 }
 
-Result<std::string> Extract(std::shared_ptr<const ByteSource> archive, const Member& member,
-                            MemberReader::Fault* fault) {
-  if (fault != nullptr) *fault = MemberReader::Fault::kNone;
+Result<std::string> Extract(std::shared_ptr<const ByteSource> archive, const Member& member) {
   Result<MemberReader> reader = MemberReader::Open(std::move(archive), member);
   if (!reader) return std::move(reader).error();
   std::string out;
@@ -354,7 +352,6 @@ Result<std::string> Extract(std::shared_ptr<const ByteSource> archive, const Mem
     std::size_t got = 0;
     if (const MemberReader::Fault failed = reader.value().ReadInto(out.data() + old, out.size() - old, got);
         failed != MemberReader::Fault::kNone) {
-      if (fault != nullptr) *fault = failed;
       return Error{reader.value().Message(failed)};
     }
     out.resize(old + got);

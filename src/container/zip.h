@@ -105,9 +105,6 @@ class MemberReader {
 };
 
 // Inflates one member of `archive` in full (MemberReader's checks and errors).
-// When it fails and `fault` is given, that is set to the reading's fault, or
-// to kNone when the member could not be opened.
-Result<std::string> Extract(std::shared_ptr<const ByteSource> archive, const Member& member,
-                            MemberReader::Fault* fault = nullptr);
+Result<std::string> Extract(std::shared_ptr<const ByteSource> archive, const Member& member);
 
 }  // namespace container

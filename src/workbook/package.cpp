@@ -286,6 +286,15 @@ std::string CleanPath(std::string_view path, char separator) {
   return cleaned;
 }
 
+Result<std::optional<std::string>> Workbook::TakePart(std::string_view name) {
+  if (auto kept = kept_parts_.find(name); kept != kept_parts_.end()) {
+    std::optional<std::string> part(std::move(kept->second));
+    kept_parts_.erase(kept);
+    return part;
+  }
+  return ReadPart(name);
+}
+
 Result<std::optional<std::string>> Workbook::ReadPart(std::string_view name) const {
   auto member = members_.find(name);
   if (member == members_.end()) return std::optional<std::string>();
@@ -301,6 +310,7 @@ Result<std::optional<std::string>> Workbook::ReadPart(std::string_view name) con
 void Workbook::ReleasePackage() {
   archive_.reset();
   members_.clear();
+  kept_parts_.clear();
 }
 
 const SheetEntry* Workbook::FindSheet(std::string_view name) const {
@@ -367,14 +377,14 @@ NumberFormats& Workbook::number_formats() {
 Result<void> Workbook::LoadSharedParts() {
   if (shared_parts_loaded_) return *shared_parts_loaded_;
   shared_parts_loaded_ = [this]() -> Result<void> {
-    Result<std::optional<std::string>> strings = ReadPart(kSharedStringsPart);
+    Result<std::optional<std::string>> strings = TakePart(kSharedStringsPart);
     if (!strings) return std::move(strings).error();
     if (const std::optional<std::string>& part = strings.value(); part && !part->empty()) {
       Result<SharedStrings> table = ParseSharedStrings(*part);
       if (!table) return table.error();
       shared_strings_ = std::move(table).value();
     }
-    Result<std::optional<std::string>> types = ReadPart(kContentTypesPart);
+    Result<std::optional<std::string>> types = TakePart(kContentTypesPart);
     if (!types) return std::move(types).error();
     return CheckPart(types.value() ? &*types.value() : nullptr, "Types", kContentTypesNamespace);
   }();
@@ -407,6 +417,15 @@ class WorkbookOpener {
     if (IndexMembers()) ChooseDeferredMember();
     if (Result<void> verified = VerifyMembers(); !verified) return Failure(std::move(verified).error());
     if (Result<void> read = ReadLayout(); !read) return Failure(std::move(read).error());
+    // The two parts loaded when the first row is reached, as their checks
+    // inflated them, when they were kept.
+    for (std::string_view name : {kSharedStringsPart, kContentTypesPart}) {
+      const container::Member* member = MemberNamed(name);
+      if (member == nullptr) continue;
+      if (auto kept = inflated_.find(KeyOf(*member)); kept != inflated_.end() && kept->second) {
+        workbook_.kept_parts_.emplace(name, std::move(kept->second).value());
+      }
+    }
     return {};
   }
 
@@ -503,19 +522,22 @@ class WorkbookOpener {
     }
   }
 
-  // Whether `member` lays out the workbook and is small enough to keep, with
-  // what is kept already: then its check keeps what it inflates.
-  bool KeptForLayout(const container::Member& member) const {
+  // Whether `member` is read after its check (a part that lays out the
+  // workbook, the shared strings or the content types) and small enough to
+  // keep, with what is kept already: then its check keeps what it inflates.
+  bool KeptForReading(const container::Member& member) const {
     if (member.uncompressed_size > kMaxLayoutPartSize - std::min(kept_bytes_, kMaxLayoutPartSize)) return false;
     const std::string name = NormalisePartName(member.name);
-    if (name == kCalcChainPart || name == kStylesPart || name == kThemePart || name == kPackageRelationshipsPart) {
+    if (name == kCalcChainPart || name == kStylesPart || name == kThemePart || name == kPackageRelationshipsPart ||
+        name == kSharedStringsPart || name == kContentTypesPart) {
       return true;
     }
     return !workbook_part_.empty() && (name == workbook_part_ || name == RelationshipsPartOf(workbook_part_));
   }
 
   // Inflates and checks every member in directory order, keeping only the
-  // layout parts, and leaving the deferred member to the reading.
+  // small parts read afterwards, and leaving the deferred member to the
+  // reading.
   Result<void> VerifyMembers() {
     const std::shared_ptr<const container::ByteSource>& archive = workbook_.archive_;
     uint64_t total = 0;
@@ -534,7 +556,7 @@ class WorkbookOpener {
         if (!kept->second) return kept->second.error();
         continue;
       }
-      if (KeptForLayout(member)) {
+      if (KeptForReading(member)) {
         if (auto kept = Keep(member); !kept->second) return kept->second.error();
         continue;
       }

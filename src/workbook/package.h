@@ -9,8 +9,9 @@
 // reached.
 //
 // Every member is inflated and checked (size and CRC-32) at opening, each
-// once: the parts that lay out the workbook are parsed from the bytes their
-// check inflated. One member is left out: that of the first sheet, which the
+// once: the parts that lay out the workbook, and the shared strings and
+// content types when they are small, are parsed from the bytes their check
+// inflated. One member is left out: that of the first sheet, which the
 // run streams anyway, is checked while it is read (PartStream) instead of
 // being inflated twice. Its checks count as part of the opening all the same:
 // whenever the opening or the reading fails, CheckDeferredMember decides
@@ -106,9 +107,16 @@ class Workbook {
   // the workbook on (FirstSheet), which offers no way to read a part.
   void ReleasePackage();
 
+  // The part as its check at opening kept it (handed over once), or as
+  // ReadPart gives it.
+  Result<std::optional<std::string>> TakePart(std::string_view name);
+
   // The file, read by position: members are inflated from it when needed.
   std::shared_ptr<const container::ByteSource> archive_;
   std::map<std::string, container::Member, std::less<>> members_;
+  // Small parts the opening's checks inflated, to be read once (the shared
+  // strings and the content types).
+  std::map<std::string, std::string, std::less<>> kept_parts_;
   std::vector<SheetEntry> sheets_;
   Styles styles_;
   bool date1904_ = false;

@@ -93,19 +93,19 @@ class CountingSink : public workbook::RowSink {
 constexpr char kSheet[] = "xl/worksheets/sheet1.xml";
 
 // A workbook with shared strings and a sheet, every member stored or
-// deflated as `method` says; with `large_relationships`, the workbook's
-// relationships part is too large to be read ahead of the checks, so the
-// sheet's member is checked at opening rather than by its reading.
-std::string Workbook(uint16_t method, bool large_relationships) {
+// deflated as `method` says, the part `large` (if any) made larger than the
+// opening keeps: so it is read again after its check. A large workbook
+// relationships part is not read ahead of the checks either, so the sheet's
+// member is then checked at opening rather than by its reading.
+std::string Workbook(uint16_t method, const std::string& large = "") {
   std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
   for (int r = 2; r < 200; ++r) rows += "<row r=\"" + std::to_string(r) + "\"><c t=\"s\"><v>1</v></c></row>";
   WorkbookBuilder builder;
   builder.Sheet("S", rows).SharedStrings({"<t>header</t>", "<t>" + std::string(2000, 'x') + "</t>"});
-  if (large_relationships) {
-    std::map<std::string, std::string> parts = builder.Parts();
-    std::string rels = parts["xl/_rels/workbook.xml.rels"];
-    rels.insert(rels.rfind("</Relationships>"), "<!--" + std::string((std::size_t{1} << 24) + 1, ' ') + "-->");
-    builder.Part("xl/_rels/workbook.xml.rels", rels);
+  if (!large.empty()) {
+    std::string part = builder.Parts()[large];
+    part.insert(part.rfind("</"), "<!--" + std::string((std::size_t{1} << 24) + 1, ' ') + "-->");
+    builder.Part(large, part);
   }
   std::vector<ZipEntry> entries;
   for (const auto& [name, content] : builder.Parts()) entries.push_back(MakeEntry(name, content, method));
@@ -114,25 +114,27 @@ std::string Workbook(uint16_t method, bool large_relationships) {
 
 TEST(FirstSheetTest, APartChangedAfterOpeningFailsWithItsChecksMessage) {
   struct Case {
-    const char* part;
-    bool large_relationships;
+    std::string part;
+    std::string large;
     const char* operation;  // the one the error names
   };
   const Case cases[] = {
-      {"xl/sharedStrings.xml", false, workbook::kReadSheetRowsOperation},
-      {"[Content_Types].xml", false, workbook::kReadSheetRowsOperation},
+      {"xl/sharedStrings.xml", "xl/sharedStrings.xml", workbook::kReadSheetRowsOperation},
+      {"[Content_Types].xml", "[Content_Types].xml", workbook::kReadSheetRowsOperation},
       // The sheet's member, checked while it is read: its checks belong to
       // the opening.
-      {kSheet, false, workbook::kOpenWorkbookOperation},
+      {kSheet, "", workbook::kOpenWorkbookOperation},
       // Checked at opening, and read again.
-      {kSheet, true, workbook::kReadSheetRowsOperation},
+      {kSheet, "xl/_rels/workbook.xml.rels", workbook::kReadSheetRowsOperation},
   };
   for (const Case& c : cases) {
     for (uint16_t method : {uint16_t{0}, uint16_t{8}}) {
-      const std::string bytes = Workbook(method, c.large_relationships);
+      const std::string bytes = Workbook(method, c.large);
       const DataStretch data = DataStretches(bytes).at(c.part);
-      const uint64_t changed = (data.begin + data.end) / 2;
-      SCOPED_TRACE(std::string(c.part) + (method == 0 ? ", stored" : ", deflated"));
+      // Past the head of a stored part, which the scanner reads whatever it
+      // holds, and within the data of a deflated one.
+      const uint64_t changed = method == 0 ? data.end - 20 : (data.begin + data.end) / 2;
+      SCOPED_TRACE(c.part + (method == 0 ? ", stored" : ", deflated"));
 
       // What the opening says of a file damaged so from the start.
       std::string damaged = bytes;
@@ -159,8 +161,21 @@ TEST(FirstSheetTest, APartChangedAfterOpeningFailsWithItsChecksMessage) {
   }
 }
 
-TEST(FirstSheetTest, EachLayoutPartIsInflatedOnce) {
-  const std::string bytes = Workbook(8, false);
+TEST(FirstSheetTest, APartKeptAtOpeningIsNotReadAgain) {
+  // The small shared strings are parsed as their check inflated them: a
+  // change of the file after opening cannot reach them.
+  const std::string bytes = Workbook(0);
+  auto source = std::make_shared<ChangingSource>(bytes);
+  const DataStretch data = DataStretches(bytes).at("xl/sharedStrings.xml");
+  CountingSink sink;
+  Result<workbook::FirstSheet> read = workbook::ReadFirstSheet(source, sink, [&](const char* operation) {
+    if (operation == workbook::kReadSheetRowsOperation) source->Change(data.end - 20);
+  });
+  EXPECT_TRUE(read.ok()) << read.error().message;
+}
+
+TEST(FirstSheetTest, EachPartIsInflatedOnce) {
+  const std::string bytes = Workbook(8);
   auto source = std::make_shared<ChangingSource>(bytes);
   CountingSink sink;
   Result<workbook::FirstSheet> read = workbook::ReadFirstSheet(source, sink);
@@ -174,9 +189,9 @@ TEST(FirstSheetTest, EachLayoutPartIsInflatedOnce) {
       {"xl/_rels/workbook.xml.rels", 1},
       // Checked while the run reads it.
       {kSheet, 1},
-      // Checked at opening, loaded when the first row is reached.
-      {"xl/sharedStrings.xml", 2},
-      {"[Content_Types].xml", 2},
+      // Kept at opening for the first row.
+      {"xl/sharedStrings.xml", 1},
+      {"[Content_Types].xml", 1},
   };
   for (const auto& [name, stretch] : DataStretches(bytes)) {
     ASSERT_TRUE(expected.contains(name)) << name;

@@ -187,9 +187,9 @@ TEST(OpenWorkbookTest, ReadsTheWholeFileAtTheCleanedPath) {
 }
 
 // The file is read as its parts are needed: one that shrinks after opening,
-// losing a part read later (the shared strings, stored behind the sheet),
-// fails that reading as a damaged archive instead of reading the part as
-// empty.
+// losing a part read later (the shared strings, stored behind the sheet and
+// too large to be kept from their check at opening), fails that reading as a
+// damaged archive instead of reading the part as empty.
 TEST(OpenWorkbookTest, AFileThatShrinksAfterOpeningFailsTheReading) {
   testing_support::TempDir dir;
   const std::string bytes =
@@ -198,7 +198,8 @@ TEST(OpenWorkbookTest, AFileThatShrinksAfterOpeningFailsTheReading) {
           .Drop("xl/sharedStrings.xml")
           .Entry(testing_support::MakeEntry("xl/sharedStrings.xml",
                                             "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                                            "<si><t>text</t></si></sst>"))
+                                            "<si><t>text</t></si><!--" +
+                                                std::string((std::size_t{1} << 24) + 1, ' ') + "--></sst>"))
           .Build();
   const std::string path = dir.Write("book.xlsx", bytes);
   std::size_t header = 0;
