@@ -19,9 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "folding/grouping.h"
 #include "folding/records.h"
-#include "folding/row_mapping.h"
+#include "reference/grouping.h"
+#include "reference/sheet_rows.h"
+#include "run/apps_folder.h"
 #include "workbook/package.h"
 #include "workbook/sheet.h"
 
@@ -45,10 +46,10 @@ class RecordingSink : public workbook::RowSink {
   }
 
   std::vector<std::vector<std::string>> rows;
-  std::deque<Aplikace> apps;
+  std::deque<folding::Aplikace> apps;
 
  private:
-  AppsFromRows mapping_{apps};
+  reference::AppsFromRows mapping_{apps};
 };
 
 inline void RunReadPath(std::string_view bytes) {
@@ -59,35 +60,35 @@ inline void RunReadPath(std::string_view bytes) {
   if (names.empty()) return;
 
   // As the run reads: rows folded as they come, no text kept past its row.
-  AppsFolder folder;
+  run::AppsFolder folder;
   Result<void> folded = workbook::ReadSheetRowsInto(book, names.front(), folder);
   if (!folded) (void)book.CheckDeferredMember();
 
   // Every row and record kept, then folded at once: the same records.
-  workbook::TextArena texts;
+  text::TextArena texts;
   RecordingSink sink;
-  Result<void> streamed = workbook::ReadSheetRowsInto(book, names.front(), texts, sink);
+  Result<void> streamed = reference::ReadSheetRowsInto(book, names.front(), texts, sink);
   if (folded.ok() != streamed.ok()) __builtin_trap();
   if (!streamed) {
     if (folded.error().message != streamed.error().message) __builtin_trap();
   } else {
-    const RecordList apps2 = *folder.Finish();
-    const std::vector<Aplikace2> grouped = GroupApps(sink.apps);
+    const folding::RecordList apps2 = *folder.Finish();
+    const std::vector<folding::Aplikace2> grouped = reference::GroupApps(sink.apps);
     if (folder.rows() != sink.apps.size() || apps2.size() != grouped.size()) __builtin_trap();
     for (std::size_t i = 0; i < apps2.size(); ++i) {
-      if (Aplikace2Fields(apps2[i]) != Aplikace2Fields(grouped[i])) __builtin_trap();
+      if (folding::Aplikace2Fields(apps2[i]) != folding::Aplikace2Fields(grouped[i])) __builtin_trap();
     }
   }
 
   // The second reading of the same workbook must deliver the same rows: the
   // parts loaded once and the members inflated again must not drift.
-  Result<workbook::SheetRows> whole = workbook::ReadSheetRows(book, names.front());
+  Result<workbook::SheetRows> whole = reference::ReadSheetRows(book, names.front());
   if (streamed.ok() != whole.ok()) __builtin_trap();
   if (!whole) {
     if (whole.error().message != streamed.error().message) __builtin_trap();
     return;
   }
-  const workbook::SheetRows& rows = whole.value();
+  const reference::SheetRows& rows = whole.value();
   if (rows.size() != sink.rows.size()) __builtin_trap();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::span<const workbook::SheetCell> row = rows.Row(i);

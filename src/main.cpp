@@ -11,9 +11,8 @@
 
 #include "csvout/csv_writer.h"
 #include "diagnostics.h"
-#include "folding/grouping.h"
-#include "folding/records.h"
-#include "folding/row_mapping.h"
+#include "folding/record_list.h"
+#include "run/apps_folder.h"
 #include "workbook/first_sheet.h"
 
 namespace {
@@ -41,7 +40,7 @@ int Run(const std::vector<std::string>& arguments) {
   // Reading the sheet's rows, mapping them to records and folding those go
   // together, row by row; nothing else happens before the whole sheet is in.
   // The records view only the folder's texts and the kept shared strings.
-  AppsFolder folder;
+  run::AppsFolder folder;
   std::optional<workbook::FirstSheet> kept;
   {
     std::string operation_line;  // "operation: NAME" of the reading's operation under way
@@ -63,9 +62,9 @@ int Run(const std::vector<std::string>& arguments) {
 
   stage.reset();
   stage.emplace("stage: mapping and folding");
-  std::optional<RecordList> folded = folder.Finish();
+  std::optional<folding::RecordList> folded = folder.Finish();
   if (!folded) AbortRun("the rows did not end");
-  const RecordList& apps2 = *folded;
+  const folding::RecordList& apps2 = *folded;
 
   stage.reset();
   stage.emplace("stage: output");

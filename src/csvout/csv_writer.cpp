@@ -161,8 +161,4 @@ Result<platform::OutputFile> OpenOutFile(const std::string& out_file_name) {
   return platform::CreateOutputFile(out_file_name);
 }
 
-Result<void> WriteAppsCsv(std::span<const Aplikace2> apps2, platform::OutputFile& out_file) {
-  return WriteAppsCsv<std::span<const Aplikace2>>(apps2, out_file);
-}
-
 }  // namespace csvout

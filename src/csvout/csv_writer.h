@@ -28,15 +28,13 @@ inline constexpr std::size_t kCsvBufferSize = 4096;
 // Error: "open <path>: <reason>", the reason "is a directory" for a directory.
 Result<platform::OutputFile> OpenOutFile(const std::string& out_file_name);
 
-// Writes the header row and one row for every record of `apps2`, then hands
-// the buffer's rest to the file. Gives back the first error met: "write
-// <path>: <reason>" or "short write".
-Result<void> WriteAppsCsv(std::span<const Aplikace2> apps2, platform::OutputFile& out_file);
-// The same for records held in any other container (a RecordList, as the
-// folding keeps them).
+// Writes the header row and one row for every record of `apps2` (a
+// folding::RecordList, as the folding keeps them, or any other range of
+// records), then hands the buffer's rest to the file. Gives back the first
+// error met: "write <path>: <reason>" or "short write".
 template <std::ranges::input_range Records>
-  requires std::same_as<std::ranges::range_value_t<Records>, Aplikace2>
-Result<void> WriteAppsCsv(const Records& apps2, platform::OutputFile& out_file);
+requires std::same_as<std::ranges::range_value_t<Records>, folding::Aplikace2> Result<void> WriteAppsCsv(
+    const Records& apps2, platform::OutputFile& out_file);
 
 // True when `field` must be written between double quotes: it is the two
 // characters backslash and full stop, holds a comma, double quote, carriage
@@ -68,12 +66,12 @@ class CsvRowWriter {
 };
 
 template <std::ranges::input_range Records>
-  requires std::same_as<std::ranges::range_value_t<Records>, Aplikace2>
-Result<void> WriteAppsCsv(const Records& apps2, platform::OutputFile& out_file) {
+requires std::same_as<std::ranges::range_value_t<Records>, folding::Aplikace2> Result<void> WriteAppsCsv(
+    const Records& apps2, platform::OutputFile& out_file) {
   CsvRowWriter writer(out_file);
-  if (Result<void> header = writer.WriteRow(kAplikace2ColumnNames); !header) return header;
-  for (const Aplikace2& app : apps2) {
-    auto fields = Aplikace2Fields(app);
+  if (Result<void> header = writer.WriteRow(folding::kAplikace2ColumnNames); !header) return header;
+  for (const folding::Aplikace2& app : apps2) {
+    auto fields = folding::Aplikace2Fields(app);
     if (Result<void> row = writer.WriteRow(fields); !row) return row;
   }
   return writer.FlushRows();

@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+namespace folding {
+
 RecordList::~RecordList() { clear(); }
 
 RecordList::RecordList(RecordList&& other) noexcept
@@ -23,7 +25,7 @@ RecordList& RecordList::operator=(RecordList&& other) noexcept {
 
 void RecordList::push_back(Aplikace2&& app) {
   if (size_ == blocks_.size() * kPerBlock) blocks_.push_back(platform::AllocateLargeBlock(platform::kLargePageSize));
-  std::construct_at(Slot(size_), std::move(app));
+  ::new (Place(size_)) Aplikace2(std::move(app));
   ++size_;
 }
 
@@ -32,3 +34,5 @@ void RecordList::clear() {
   size_ = 0;
   blocks_.clear();
 }
+
+}  // namespace folding

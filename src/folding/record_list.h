@@ -10,10 +10,13 @@
 
 #include <cstddef>
 #include <iterator>
+#include <new>
 #include <vector>
 
 #include "folding/records.h"
 #include "platform/platform.h"
+
+namespace folding {
 
 class RecordList {
  public:
@@ -69,10 +72,16 @@ class RecordList {
   static constexpr std::size_t kPerBlock = platform::kLargePageSize / sizeof(Aplikace2);
   static_assert(kPerBlock > 0);
 
-  Aplikace2* Slot(std::size_t index) const {
-    return reinterpret_cast<Aplikace2*>(blocks_[index / kPerBlock].get()) + index % kPerBlock;
+  // The storage of record `index`: a place in its block's bytes, where
+  // push_back made the record (std::launder: the block holds bytes, no array
+  // of records that pointer arithmetic could walk).
+  void* Place(std::size_t index) const {
+    return blocks_[index / kPerBlock].get() + index % kPerBlock * sizeof(Aplikace2);
   }
+  Aplikace2* Slot(std::size_t index) const { return std::launder(static_cast<Aplikace2*>(Place(index))); }
 
   std::vector<platform::LargeBlock> blocks_;
   std::size_t size_ = 0;
 };
+
+}  // namespace folding

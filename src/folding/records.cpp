@@ -1,5 +1,7 @@
 #include "folding/records.h"
 
+namespace folding {
+
 std::array<std::string_view, kAplikace2FieldCount> Aplikace2Fields(const Aplikace2& app) {
   return {app.Type,        app.MinYear,       app.MaxYear,       app.AllYears,
           app.Make,        app.Model,         app.EngineType,    app.Brand,
@@ -18,3 +20,5 @@ Aplikace MakeApp(std::span<const std::string_view> row) {
   return Aplikace{cell(0),  cell(1),  cell(2),  cell(3),  cell(4),  cell(5),  cell(6),  cell(7),  cell(8),
                   cell(9),  cell(10), cell(11), cell(12), cell(13), cell(14), cell(15), cell(16), cell(17)};
 }
+
+}  // namespace folding

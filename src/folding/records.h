@@ -1,9 +1,10 @@
-// The input and output records and the mapping of one sheet row to an input
-// record.
+// The input and output records and the mapping of one data row's texts to an
+// input record.
 //
-// Fields are views of text owned by the sheet rows (and, for shared strings,
-// by the workbook), which the run keeps alive until it ends; a record is made
-// once and never changed. Nothing here parses, trims or compares a field.
+// Fields are views of texts that the records' maker keeps alive for as long
+// as it needs the records (AllYears, made by the folding, is the record's
+// own); a record is made once and never changed. Nothing here parses, trims
+// or compares a field.
 #pragma once
 
 #include <array>
@@ -11,6 +12,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+namespace folding {
 
 // One data row of the input sheet: one part application for one model year,
 // filled by position from columns A to R.
@@ -60,6 +63,8 @@ struct Aplikace2 {
   std::string_view CarbEoNumber;
 };
 
+// The columns of a data row that the input record takes: A to R.
+inline constexpr std::size_t kRecordColumns = 18;
 inline constexpr std::size_t kAplikace2FieldCount = 20;
 
 // The column names of the output file, in column order.
@@ -76,3 +81,5 @@ std::array<std::string_view, kAplikace2FieldCount> Aplikace2Fields(const Aplikac
 // (column R) gives CarbEoNumber, cells from 18 on are ignored. A row shorter
 // than 18 cells (a blank row included) reads its missing cells as empty texts.
 Aplikace MakeApp(std::span<const std::string_view> row);
+
+}  // namespace folding

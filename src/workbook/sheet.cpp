@@ -21,55 +21,6 @@ using text::DecodePart;
 using text::EqualsLiteral;
 using text::PartText;
 
-std::string_view TextArena::Store(std::string_view text) {
-  if (text.empty()) return {};
-  if (text.size() > kChunkSize / 4) {
-    // A long text gets a block of its own, so chunks are never wasted on it.
-    long_texts_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
-    std::memcpy(long_texts_.back().get(), text.data(), text.size());
-    return std::string_view(long_texts_.back().get(), text.size());
-  }
-  if (kChunkSize - used_ < text.size()) {
-    chunks_.push_back(platform::AllocateLargeBlock(kChunkSize));
-    used_ = 0;
-  }
-  char* at = reinterpret_cast<char*>(chunks_.back().get()) + used_;
-  std::memcpy(at, text.data(), text.size());
-  used_ += text.size();
-  return std::string_view(at, text.size());
-}
-
-void TextArena::Clear() {
-  chunks_.clear();
-  long_texts_.clear();
-  used_ = kChunkSize;
-}
-
-std::span<const SheetCell> SheetRows::Row(std::size_t index) const {
-  std::size_t begin = index == 0 ? 0 : row_ends_[index - 1];
-  return std::span<const SheetCell>(cells_).subspan(begin, row_ends_[index] - begin);
-}
-
-std::size_t SheetRows::RowLength(std::size_t index) const {
-  std::span<const SheetCell> row = Row(index);
-  return row.empty() ? 0 : row.back().position + std::size_t{1};
-}
-
-std::size_t CopyFirstCells(std::span<const SheetCell> row, std::span<std::string_view> out) {
-  std::fill(out.begin(), out.end(), std::string_view());
-  for (const SheetCell& cell : row) {
-    if (cell.position >= out.size()) return out.size();
-    out[cell.position] = cell.text;
-  }
-  return row.empty() ? 0 : row.back().position + std::size_t{1};
-}
-
-std::vector<std::string> SheetRows::DenseRow(std::size_t index) const {
-  std::vector<std::string> row(RowLength(index));
-  for (const SheetCell& cell : Row(index)) row[cell.position] = cell.text;
-  return row;
-}
-
 namespace {
 
 std::string InvalidRowNumber(std::string_view text, std::string_view sheet) {
@@ -568,48 +519,6 @@ Result<Parsed> ParseSheetPart(Workbook& workbook, const std::string& part, H& ha
                                          : ParseWithExpat(pieces, piece, handler);
 }
 
-// Keeps every text that is not shared in an arena before handing the row on.
-class ArenaRows : public RowSink {
- public:
-  ArenaRows(TextArena& arena, RowSink& sink) : arena_(arena), sink_(sink) {}
-  void Row(std::span<const SheetCell> cells) override {
-    kept_.assign(cells.begin(), cells.end());
-    for (SheetCell& cell : kept_) {
-      if (!cell.shared) cell.text = arena_.Store(cell.text);
-    }
-    sink_.Row(kept_);
-  }
-  void EndOfRows() override { sink_.EndOfRows(); }
-  void Restart() override {
-    arena_.Clear();
-    sink_.Restart();
-  }
-
- private:
-  TextArena& arena_;
-  RowSink& sink_;
-  std::vector<SheetCell> kept_;
-};
-
-// Collects rows into a SheetRows.
-class SheetRowsCollector : public RowSink {
- public:
-  SheetRowsCollector(std::vector<SheetCell>& cells, std::vector<std::size_t>& row_ends)
-      : cells_(cells), row_ends_(row_ends) {}
-  void Row(std::span<const SheetCell> cells) override {
-    cells_.insert(cells_.end(), cells.begin(), cells.end());
-    row_ends_.push_back(cells_.size());
-  }
-  void Restart() override {
-    cells_.clear();
-    row_ends_.clear();
-  }
-
- private:
-  std::vector<SheetCell>& cells_;
-  std::vector<std::size_t>& row_ends_;
-};
-
 }  // namespace
 
 Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, RowSink& sink) {
@@ -630,20 +539,6 @@ Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, 
     return reader.Finish();
   }
   return {};
-}
-
-Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, TextArena& arena, RowSink& sink) {
-  ArenaRows kept(arena, sink);
-  return ReadSheetRowsInto(workbook, sheet_name, kept);
-}
-
-Result<SheetRows> ReadSheetRows(Workbook& workbook, std::string_view sheet_name) {
-  SheetRows rows;
-  SheetRowsCollector collector(rows.cells_, rows.row_ends_);
-  if (Result<void> read = ReadSheetRowsInto(workbook, sheet_name, rows.arena_, collector); !read) {
-    return read.error();
-  }
-  return rows;
 }
 
 }  // namespace workbook

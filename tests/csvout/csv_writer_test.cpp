@@ -13,6 +13,8 @@
 
 namespace {
 
+using folding::Aplikace2;
+
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
@@ -135,7 +137,7 @@ TEST(OpenOutFileTest, ReplacesTheContentsOfAnExistingFile) {
   std::string path = dir.Write("out.csv", std::string(10000, 'z'));
   auto file = csvout::OpenOutFile(path);
   ASSERT_TRUE(file.ok());
-  ASSERT_TRUE(csvout::WriteAppsCsv({}, file.value()).ok());
+  ASSERT_TRUE(csvout::WriteAppsCsv(std::vector<Aplikace2>(), file.value()).ok());
   file.value().Close();
   EXPECT_EQ(ReadFile(path), kCsvHeader);
 }

@@ -2,11 +2,42 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace {
+
+using folding::Aplikace;
+using folding::Aplikace2;
+using folding::MakeApp2;
+
+// What folding::GroupApps makes of `apps`, handed over all at once with texts
+// that outlast it: the folded records, and the diagnostic lines written out
+// as the run logs them, without their times.
+struct Grouped {
+  folding::GroupApps grouping;  // holds the texts the records view
+  folding::RecordList apps2;
+  std::string lines;
+};
+
+std::unique_ptr<Grouped> Group(std::span<const Aplikace> apps) {
+  auto grouped = std::make_unique<Grouped>();
+  for (const Aplikace& app : apps) grouped->grouping.Add(app, 0x3FFFF);
+  grouped->grouping.End();
+  std::optional<folding::GroupApps::Folded> folded = grouped->grouping.Finish();
+  EXPECT_TRUE(folded.has_value());
+  if (!folded) return grouped;
+  grouped->apps2 = std::move(folded->apps2);
+  for (const folding::DiagnosticRun& run : folded->lines) {
+    for (std::size_t k = 0; k < run.count; ++k) {
+      grouped->lines += run.kind == folding::Diagnostic::kOctavia ? std::to_string(run.first + k) + " octavia\n"
+                                                                  : std::string("accord\n");
+    }
+  }
+  return grouped;
+}
 
 Aplikace App(std::string_view model, std::string_view year, std::string_view notes = "") {
   Aplikace app;
@@ -51,7 +82,8 @@ TEST(MakeApp2Test, FoldsYearsByteWise) {
 TEST(GroupAppsTest, GroupsConsecutiveEqualKeysOnly) {
   std::vector<Aplikace> apps = {App("A", "2001", "a"), App("A", "2002", "b"), App("B", "2003"),
                                 App("A", "2004", "c")};
-  std::vector<Aplikace2> apps2 = GroupApps(apps);
+  const auto grouped = Group(apps);
+  const folding::RecordList& apps2 = grouped->apps2;
   ASSERT_EQ(apps2.size(), 3u);
   EXPECT_EQ(apps2[0].Model, "A");
   EXPECT_EQ(apps2[0].AllYears, "2001|2002");
@@ -69,7 +101,7 @@ TEST(GroupAppsTest, EveryKeyFieldSplitsGroupsAndOthersDoNot) {
   for (Field field : key_fields) {
     std::vector<Aplikace> apps = {App("Octa", "2001"), App("Octa", "2002")};
     apps[1].*field = "other ";
-    EXPECT_EQ(GroupApps(apps).size(), 2u);
+    EXPECT_EQ(Group(apps)->apps2.size(), 2u);
   }
   const Field other_fields[] = {&Aplikace::Type, &Aplikace::Make, &Aplikace::EngineType, &Aplikace::Brand,
                                 &Aplikace::ProductNoPrefix, &Aplikace::Notes, &Aplikace::AppNumber,
@@ -77,19 +109,19 @@ TEST(GroupAppsTest, EveryKeyFieldSplitsGroupsAndOthersDoNot) {
   for (Field field : other_fields) {
     std::vector<Aplikace> apps = {App("Octa", "2001"), App("Octa", "2002")};
     apps[1].*field = "other";
-    EXPECT_EQ(GroupApps(apps).size(), 1u);
+    EXPECT_EQ(Group(apps)->apps2.size(), 1u);
   }
   // Case and a trailing space make different keys.
   std::vector<Aplikace> apps = {App("Fabia", "1"), App("Fabia ", "2"), App("fabia", "3")};
-  EXPECT_EQ(GroupApps(apps).size(), 3u);
+  EXPECT_EQ(Group(apps)->apps2.size(), 3u);
 }
 
 TEST(GroupAppsTest, NoRecordsGiveNoGroupsAndNothingPrecedesTheFirst) {
-  EXPECT_TRUE(GroupApps(std::span<const Aplikace>()).empty());
-  EXPECT_TRUE(GroupApps(std::deque<Aplikace>()).empty());
+  EXPECT_TRUE(Group({})->apps2.empty());
   Aplikace blank;
   std::vector<Aplikace> apps = {blank, App("A", "2001")};
-  std::vector<Aplikace2> apps2 = GroupApps(apps);
+  const auto grouped = Group(apps);
+  const folding::RecordList& apps2 = grouped->apps2;
   ASSERT_EQ(apps2.size(), 2u);
   EXPECT_EQ(apps2[0].Model, "");
   EXPECT_EQ(apps2[1].Model, "A");
@@ -99,11 +131,7 @@ TEST(GroupAppsTest, LogsOctaviaAndAccordLinesInRecordOrder) {
   std::vector<Aplikace> apps = {App("Octavia", "2001"), App("Octavia", "2002"), App("Accord", "2003"),
                                 App("octavia", "2004"), App("Accord", "2005"), App("Octavia", "2006")};
   apps[4].AppType = "automotive";  // lower case: not logged
-  testing::internal::CaptureStderr();
-  GroupApps(apps);
-  std::string logged = testing::internal::GetCapturedStderr();
-  std::string without_times = std::regex_replace(logged, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )"), "");
-  EXPECT_EQ(without_times, "0 octavia\n1 octavia\naccord\n5 octavia\n");
+  EXPECT_EQ(Group(apps)->lines, "0 octavia\n1 octavia\naccord\n5 octavia\n");
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 namespace {
 
+using folding::Aplikace2;
+using folding::RecordList;
+
 Aplikace2 Record(std::size_t i) {
   Aplikace2 app;
   app.AllYears = std::to_string(i) + "|" + std::string(40, 'y');  // beyond any inline buffer

@@ -7,6 +7,11 @@
 
 namespace {
 
+using folding::Aplikace;
+using folding::Aplikace2;
+using folding::kAplikace2ColumnNames;
+using folding::MakeApp;
+
 std::vector<std::string_view> Views(const std::vector<std::string>& texts) {
   return std::vector<std::string_view>(texts.begin(), texts.end());
 }

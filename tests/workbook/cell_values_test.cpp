@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reference/sheet_rows.h"
 #include "support/workbook_builder.h"
 #include "workbook/sheet.h"
 
@@ -15,7 +16,7 @@ std::string FirstCell(WorkbookBuilder& builder, const std::string& cell_xml) {
   builder.Sheet("Sheet1", "<row r=\"1\">" + cell_xml + "<c r=\"A1\"><v>end</v></c></row>");
   auto opened = workbook::OpenWorkbookBytes(builder.Build());
   EXPECT_TRUE(opened.ok());
-  auto rows = workbook::ReadSheetRows(*opened.value(), "Sheet1");
+  auto rows = reference::ReadSheetRows(*opened.value(), "Sheet1");
   EXPECT_TRUE(rows.ok()) << rows.error().message;
   if (!rows.ok() || rows.value().size() != 1) return "<no row>";
   std::vector<std::string> row = rows.value().DenseRow(0);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "reference/sheet_rows.h"
 #include "support/system_texts.h"
 #include "support/workbook_builder.h"
 #include "workbook/sheet.h"
@@ -211,7 +212,7 @@ TEST(OpenWorkbookTest, AFileThatShrinksAfterOpeningFailsTheReading) {
     auto opened = workbook::OpenWorkbook(path);
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     if (shrink) std::filesystem::resize_file(path, header);
-    auto rows = workbook::ReadSheetRows(*opened.value(), "Data");
+    auto rows = reference::ReadSheetRows(*opened.value(), "Data");
     if (!shrink) {
       ASSERT_TRUE(rows.ok()) << rows.error().message;
       EXPECT_EQ(rows.value().DenseRow(0), std::vector<std::string>{"text"});
@@ -239,7 +240,7 @@ std::vector<std::vector<std::string>> AllRows(const std::string& bytes) {
   EXPECT_TRUE(opened.ok()) << opened.error().message;
   if (!opened.ok()) return {};
   auto names = workbook::ListSheets(*opened.value());
-  auto rows = workbook::ReadSheetRows(*opened.value(), names.at(0));
+  auto rows = reference::ReadSheetRows(*opened.value(), names.at(0));
   EXPECT_TRUE(rows.ok()) << rows.error().message;
   std::vector<std::vector<std::string>> dense;
   for (std::size_t i = 0; rows.ok() && i < rows.value().size(); ++i) dense.push_back(rows.value().DenseRow(i));
@@ -274,7 +275,7 @@ TEST(OpenWorkbookTest, AWorkbookHandedOnReadsItsSharedStringsAndFormats) {
           .Build());
   ASSERT_TRUE(opened.ok()) << opened.error().message;
   std::unique_ptr<workbook::Workbook> held = std::move(opened).value();
-  auto rows = workbook::ReadSheetRows(*held, "S");
+  auto rows = reference::ReadSheetRows(*held, "S");
   ASSERT_TRUE(rows.ok()) << rows.error().message;
   ASSERT_EQ(rows.value().size(), 1u);
   EXPECT_EQ(rows.value().DenseRow(0), (std::vector<std::string>{"ab", "cd", "1,234.50"}));
@@ -327,10 +328,10 @@ TEST(OpenWorkbookTest, HiddenAndChartSheetsAreListedAndRead) {
   auto opened = workbook::OpenWorkbookBytes(bytes);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
   EXPECT_EQ(workbook::ListSheets(*opened.value()), (std::vector<std::string>{"Chart", "Hidden"}));
-  auto chart = workbook::ReadSheetRows(*opened.value(), "Chart");
+  auto chart = reference::ReadSheetRows(*opened.value(), "Chart");
   ASSERT_TRUE(chart.ok());
   EXPECT_EQ(chart.value().size(), 0u);
-  auto hidden = workbook::ReadSheetRows(*opened.value(), "hidden");
+  auto hidden = reference::ReadSheetRows(*opened.value(), "hidden");
   ASSERT_TRUE(hidden.ok());
   EXPECT_EQ(hidden.value().DenseRow(0), std::vector<std::string>{"1"});
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reference/sheet_rows.h"
 #include "support/workbook_builder.h"
 
 namespace {
@@ -12,7 +13,7 @@ using Rows = std::vector<std::vector<std::string>>;
 Result<Rows> ReadRows(const WorkbookBuilder& builder, const std::string& sheet = "Sheet1") {
   auto opened = workbook::OpenWorkbookBytes(builder.Build());
   if (!opened) return opened.error();
-  auto rows = workbook::ReadSheetRows(*opened.value(), sheet);
+  auto rows = reference::ReadSheetRows(*opened.value(), sheet);
   if (!rows) return rows.error();
   Rows dense;
   for (std::size_t i = 0; i < rows.value().size(); ++i) dense.push_back(rows.value().DenseRow(i));

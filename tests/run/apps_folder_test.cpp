@@ -1,3 +1,5 @@
+#include "run/apps_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -5,11 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "folding/grouping.h"
 #include "folding/records.h"
-#include "folding/row_mapping.h"
+#include "reference/grouping.h"
 
 namespace {
+
+using folding::Aplikace;
+using folding::Aplikace2;
+using folding::MakeApp;
+using folding::RecordList;
+using run::AppsFolder;
 
 using Row = std::vector<std::string>;  // the texts of columns A to R; fewer for a short row
 
@@ -67,7 +74,8 @@ class Feeder {
 
 // A data row with the key fields (D, G, I, K, M, N, O) from `key` and the
 // year and notes given.
-Row Data(const std::string& key, const std::string& year, const std::string& notes = "", const std::string& model = "") {
+Row Data(const std::string& key, const std::string& year, const std::string& notes = "",
+         const std::string& model = "") {
   Row row(18);
   row[0] = "Type " + notes;
   row[1] = year;
@@ -131,7 +139,7 @@ Folded ByGroupApps(const std::vector<Row>& rows) {
   }
   Folded folded;
   testing::internal::CaptureStderr();
-  std::vector<Aplikace2> apps2 = GroupApps(apps);
+  std::vector<Aplikace2> apps2 = reference::GroupApps(apps);
   folded.logged = WithoutTimes(testing::internal::GetCapturedStderr());
   folded.records = Fields(apps2);
   folded.rows = apps.size();
