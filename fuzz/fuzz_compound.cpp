@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "container/compound.h"
+#include "container/source.h"
 #include "workbook/encryption.h"
 
 namespace {
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // every input reaches the walk.
   if (bytes.size() >= kSignature.size()) bytes.replace(0, kSignature.size(), kSignature);
   if (!container::IsCompoundFile(bytes)) return 0;
-  std::string message = workbook::CompoundFileError(bytes);
+  std::string message = workbook::CompoundFileError(container::MemorySource(std::move(bytes)));
   if (message != "zip: not a valid zip file" && message != "unsupported workbook file format") __builtin_trap();
   return 0;
 }

@@ -51,15 +51,24 @@ bool DescriptionReadable(std::string_view info, bool agile) {
 
 }  // namespace
 
-std::string CompoundFileError(std::string_view bytes) {
-  std::optional<std::string> info = container::ReadRootStream(bytes, kEncryptionInfoName);
-  if (!info || info->size() < 4) return kUnsupported;
-  uint16_t major = container::LoadU16(*info, 0);
-  uint16_t minor = container::LoadU16(*info, 2);
+std::string CompoundFileError(const container::ByteSource& source) {
+  // The version first: only agile and standard encryption need more of the
+  // stream.
+  Result<std::optional<container::StreamStart>> head = container::ReadRootStream(source, kEncryptionInfoName, 4);
+  if (!head) return head.error().message;
+  if (!head.value() || head.value()->bytes.size() < 4) return kUnsupported;
+  const std::string& version = head.value()->bytes;
+  uint16_t major = container::LoadU16(version, 0);
+  uint16_t minor = container::LoadU16(version, 2);
   bool agile = major == 4 && minor == 4;
   bool standard = (major == 2 || major == 3 || major == 4) && minor == 2;
   if (!agile && !standard) return kUnsupported;
-  if (!DescriptionReadable(*info, agile)) return kUnsupported;
+  if (head.value()->size > kMaxEncryptionInfoSize) return kUnsupported;
+
+  Result<std::optional<container::StreamStart>> info =
+      container::ReadRootStream(source, kEncryptionInfoName, static_cast<std::size_t>(head.value()->size));
+  if (!info) return info.error().message;
+  if (!info.value() || !DescriptionReadable(info.value()->bytes, agile)) return kUnsupported;
   return kEncrypted;
 }
 

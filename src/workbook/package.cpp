@@ -636,16 +636,12 @@ Result<std::unique_ptr<Workbook>> OpenWorkbookBytes(std::string bytes) {
 }
 
 Result<std::unique_ptr<Workbook>> OpenWorkbookSource(std::shared_ptr<const container::ByteSource> archive) {
-  // A compound file is known by its first bytes, and only refused: it is
-  // read whole for the message.
+  // A compound file is known by its first bytes, and only refused: the
+  // structures that decide the message are read by position.
   constexpr std::string_view kNotZip = "zip: not a valid zip file";
   Result<std::string> head = container::ReadBytes(*archive, 0, std::min<uint64_t>(archive->size(), 8), kNotZip);
   if (!head) return std::move(head).error();
-  if (container::IsCompoundFile(head.value())) {
-    Result<std::string> whole = container::ReadBytes(*archive, 0, static_cast<std::size_t>(archive->size()), kNotZip);
-    if (!whole) return std::move(whole).error();
-    return Error{CompoundFileError(whole.value())};
-  }
+  if (container::IsCompoundFile(head.value())) return Error{CompoundFileError(*archive)};
   Result<std::vector<container::Member>> members = container::ReadDirectory(*archive);
   if (!members) return std::move(members).error();
 

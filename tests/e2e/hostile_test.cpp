@@ -3,9 +3,12 @@
 // workbook really holds, whatever it declares.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/compound_writer.h"
 #include "support/csv_header.h"
 #include "support/run_tool.h"
 #include "support/system_texts.h"
@@ -161,6 +164,66 @@ TEST(HostileTest, DeepNestingManyMembersAndSharedData) {
   run = RunTool({in, (dir.path() / "out.csv").string()}, dir);
   EXPECT_EQ(run.status, 0) << run.err;
   ExpectPeakBelow(run, kBaseKib);
+}
+
+TEST(HostileTest, LargeCompoundFilesAreRefusedWithoutBeingReadWhole) {
+  // Files of 1 GiB that start with a small compound file and go on with
+  // zeros (sparse: no disk is used). Only the structures on the way to the
+  // EncryptionInfo stream are read, so memory stays at the base whatever the
+  // file's size or what its header claims.
+  constexpr uint64_t kFileSize = uint64_t{1} << 30;
+  const std::string agile =
+      std::string("\x04\0\x04\0\x40\0\0\0", 8) +
+      "<?xml version=\"1.0\"?><encryption xmlns=\"http://schemas.microsoft.com/office/2006/encryption\"/>";
+  const std::string encrypted = testing_support::BuildCompoundFile({{u"\x06"
+                                                                     u"DataSpaces",
+                                                                     std::string(300, 'd')},
+                                                                    {u"EncryptionInfo", agile}},
+                                                                   {4096});
+  auto put32 = [](std::string& file, std::size_t at, uint32_t v) {
+    for (std::size_t i = 0; i < 4; ++i) file[at + i] = static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  // A header claiming `fat_sectors` FAT sectors, all of them the one real FAT
+  // sector (0): the 109 in the header, the rest listed by one DIFAT sector
+  // that is its own successor.
+  auto claiming = [&](uint32_t fat_sectors) {
+    std::string file = encrypted;
+    const uint32_t difat = static_cast<uint32_t>(file.size() / 512 - 1);
+    std::string sector(512, '\0');
+    put32(sector, 508, difat);
+    file += sector;
+    put32(file, 0x2C, fat_sectors);
+    put32(file, 0x44, difat);
+    put32(file, 0x48, 1);
+    for (std::size_t i = 0; i < 109; ++i) put32(file, 0x4C + 4 * i, 0);
+    return file;
+  };
+  struct Case {
+    std::string name;
+    std::string head;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"agile", encrypted, "zip: not a valid zip file"},
+      {"legacy", testing_support::BuildCompoundFile({{u"Workbook", std::string(5000, 'w')}}),
+       "unsupported workbook file format"},
+      // A FAT of half a million sectors, as large as the file could need.
+      {"large FAT", claiming(109 + 4000 * 127), "zip: not a valid zip file"},
+      // Two million, beyond what the reader walks; and more than the file has.
+      {"huge FAT", claiming(2000000), "unsupported workbook file format"},
+      {"impossible FAT", claiming(0xFFFFFFFF), "unsupported workbook file format"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string in = dir.Write(c.name + ".xlsx", c.head);
+    std::filesystem::resize_file(in, kFileSize);
+    std::string out = dir.Write("out.csv", "kept");
+    RunResult run = RunTool({in, out}, dir);
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_EQ(run.err, "panic: " + c.message + "\n\n\tstage: input\n\toperation: OpenWorkbook\n") << c.name;
+    EXPECT_EQ(ReadFile(out), "kept") << c.name;
+    ExpectPeakBelow(run, kBaseKib + 4 * kMiB);
+  }
 }
 
 TEST(HostileTest, RunningOutOfMemoryEndsWithAMessage) {

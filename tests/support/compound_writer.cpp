@@ -1,5 +1,7 @@
 #include "support/compound_writer.h"
 
+#include <cstddef>
+
 namespace testing_support {
 namespace {
 
@@ -31,36 +33,63 @@ std::string DirectoryEntry(const std::u16string& name, uint8_t type, uint32_t ri
   return entry;
 }
 
+// Appends a chain of `count` sectors to `table` (the FAT or the mini FAT),
+// numbered from the table's end; gives back its first sector.
+uint32_t AppendChain(std::vector<uint32_t>& table, std::size_t count, bool loop) {
+  if (count == 0) return kEnd;
+  uint32_t start = static_cast<uint32_t>(table.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    bool last = i + 1 == count;
+    table.push_back(last ? (loop ? start : kEnd) : static_cast<uint32_t>(table.size() + 1));
+  }
+  return start;
+}
+
+std::string Padded(std::string bytes, std::size_t unit) {
+  bytes.resize((bytes.size() + unit - 1) / unit * unit, '\0');
+  return bytes;
+}
+
 }  // namespace
 
 std::string BuildCompoundFile(const std::vector<std::pair<std::u16string, std::string>>& streams,
                               const CompoundOptions& options) {
   constexpr std::size_t kSector = 512;
+  constexpr std::size_t kMiniSector = 64;
   std::vector<uint32_t> fat = {kFatSector};  // sector 0: the FAT
   std::size_t directory_sectors = (streams.size() + 1 + 3) / 4;
-  for (std::size_t i = 0; i < directory_sectors; ++i) {
-    fat.push_back(i + 1 == directory_sectors ? kEnd : static_cast<uint32_t>(fat.size() + 1));
-  }
-  std::string directory = DirectoryEntry(u"Root Entry", 5, kFree, streams.empty() ? kFree : 1, kEnd, 0);
-  std::string data;
+  AppendChain(fat, directory_sectors, false);  // sectors 1 on
+  std::string data, mini_data;
+  std::vector<uint32_t> mini_fat;
+  std::string entries;
   for (std::size_t s = 0; s < streams.size(); ++s) {
     const std::string& bytes = streams[s].second;
-    std::size_t sectors = (bytes.size() + kSector - 1) / kSector;
-    uint32_t start = sectors == 0 ? kEnd : static_cast<uint32_t>(fat.size());
-    for (std::size_t i = 0; i < sectors; ++i) {
-      bool last = i + 1 == sectors;
-      uint32_t next = last ? kEnd : static_cast<uint32_t>(fat.size() + 1);
-      if (last && options.loop_last_chain && s + 1 == streams.size()) next = start;
-      fat.push_back(next);
+    bool loop = options.loop_last_chain && s + 1 == streams.size();
+    uint32_t declared = static_cast<uint32_t>(bytes.size()) + (loop ? 1000 : 0);
+    uint32_t start;
+    if (declared < options.mini_stream_cutoff) {
+      start = AppendChain(mini_fat, (bytes.size() + kMiniSector - 1) / kMiniSector, loop);
+      mini_data += Padded(bytes, kMiniSector);
+    } else {
+      start = AppendChain(fat, (bytes.size() + kSector - 1) / kSector, loop);
+      data += Padded(bytes, kSector);
     }
-    std::string padded = bytes;
-    padded.resize(sectors * kSector, '\0');
-    data += padded;
     uint32_t right = s + 1 < streams.size() ? static_cast<uint32_t>(s + 2) : kFree;
-    uint32_t declared = static_cast<uint32_t>(bytes.size());
-    if (options.loop_last_chain && s + 1 == streams.size()) declared += 1000;
-    directory += DirectoryEntry(streams[s].first, 2, right, kFree, start, declared);
+    entries += DirectoryEntry(streams[s].first, 2, right, kFree, start, declared);
   }
+  std::string mini_fat_bytes;
+  for (uint32_t next : mini_fat) {
+    mini_fat_bytes.append(4, '\0');
+    Put32(mini_fat_bytes, mini_fat_bytes.size() - 4, next);
+  }
+  std::size_t mini_fat_sectors = (mini_fat_bytes.size() + kSector - 1) / kSector;
+  mini_fat_bytes.resize(mini_fat_sectors * kSector, '\xff');
+  uint32_t mini_fat_start = AppendChain(fat, mini_fat_sectors, false);
+  uint32_t mini_stream_start = AppendChain(fat, (mini_data.size() + kSector - 1) / kSector, false);
+
+  std::string directory = DirectoryEntry(u"Root Entry", 5, kFree, streams.empty() ? kFree : 1, mini_stream_start,
+                                         static_cast<uint32_t>(mini_data.size())) +
+                          entries;
   directory.resize(directory_sectors * kSector, '\0');
   for (std::size_t at = (streams.size() + 1) * 128; at + 128 <= directory.size(); at += 128) {
     Put32(directory, at + 68, kFree);
@@ -80,11 +109,12 @@ std::string BuildCompoundFile(const std::vector<std::pair<std::u16string, std::s
   Put32(header, 0x2C, 1);
   Put32(header, 0x30, 1);
   Put32(header, 0x38, options.mini_stream_cutoff);
-  Put32(header, 0x3C, kEnd);
+  Put32(header, 0x3C, mini_fat_start);
+  Put32(header, 0x40, static_cast<uint32_t>(mini_fat_sectors));
   Put32(header, 0x44, kEnd);
   Put32(header, 0x4C, 0);
   for (std::size_t i = 1; i < 109; ++i) Put32(header, 0x4C + 4 * i, kFree);
-  return header + fat_sector + directory + data;
+  return header + fat_sector + directory + data + mini_fat_bytes + Padded(mini_data, kSector);
 }
 
 }  // namespace testing_support

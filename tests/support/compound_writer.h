@@ -9,11 +9,13 @@
 namespace testing_support {
 
 struct CompoundOptions {
-  // Streams below this size would live in the mini stream; the writer keeps
-  // every stream in regular sectors, so tests set it low.
+  // Streams below this size live in the mini stream (64-byte sectors in the
+  // root entry's stream, chained by the mini FAT); with 0, every stream is in
+  // regular sectors.
   uint32_t mini_stream_cutoff = 0;
-  // Makes the last stream's chain point back to its first sector, and declares
-  // it longer than it is, so that a reader following it would go round.
+  // Makes the last stream's chain (regular or mini) point back to its first
+  // sector, and declares it longer than it is, so that a reader following it
+  // would go round.
   bool loop_last_chain = false;
 };
 

@@ -1,8 +1,9 @@
-#include "container/compound.h"
 #include "workbook/encryption.h"
 
 #include <gtest/gtest.h>
 
+#include "container/compound.h"
+#include "container/source.h"
 #include "support/compound_writer.h"
 #include "support/workbook_builder.h"
 #include "workbook/package.h"
@@ -64,13 +65,69 @@ TEST(CompoundFileTest, EncryptionVersionsDecideTheMessage) {
        }(),
        unsupported},
       {"damaged header", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\x07'), unsupported},
+      // Small streams in the mini stream, as real producers store them.
+      {"agile, mini stream",
+       BuildCompoundFile({{u"\x06" u"DataSpaces", std::string(300, 'd')},
+                          {u"EncryptionInfo", Version(4, 4, AgileDescription(agile_xml))}},
+                         {4096}),
+       encrypted},
+      {"standard, mini stream", BuildCompoundFile({{u"EncryptionInfo", Version(3, 2, StandardDescription())}}, {4096}),
+       encrypted},
+      {"agile, looping mini chain",
+       BuildCompoundFile({{u"EncryptionInfo", Version(4, 4, std::string(200, ' '))}}, {4096, true}), unsupported},
+      {"mini stream cut short", [&] {
+         std::string file = BuildCompoundFile({{u"EncryptionInfo", Version(4, 4, AgileDescription(agile_xml))}}, {4096});
+         return file.substr(0, file.size() - 512);
+       }(),
+       unsupported},
+      {"legacy workbook, mini stream",
+       BuildCompoundFile({{u"\x05SummaryInformation", std::string(200, 's')}, {u"Workbook", std::string(5000, 'w')}},
+                         {4096}),
+       unsupported},
+      // A description beyond any that is written is not read.
+      {"agile, oversized",
+       BuildCompoundFile({{u"EncryptionInfo",
+                           Version(4, 4, AgileDescription(agile_xml + std::string(workbook::kMaxEncryptionInfoSize, ' ')))}}),
+       unsupported},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(container::IsCompoundFile(c.file)) << c.name;
-    EXPECT_EQ(workbook::CompoundFileError(c.file), c.message) << c.name;
+    EXPECT_EQ(workbook::CompoundFileError(container::MemorySource(c.file)), c.message) << c.name;
     auto opened = workbook::OpenWorkbookBytes(c.file);
     ASSERT_FALSE(opened.ok()) << c.name;
     EXPECT_EQ(opened.error().message, c.message) << c.name;
+  }
+}
+
+// A file whose reads fail from a given offset on, as a disk error would.
+class FailingSource final : public container::ByteSource {
+ public:
+  FailingSource(std::string bytes, uint64_t from) : bytes_(std::move(bytes)), from_(from) {}
+  uint64_t size() const override { return bytes_.size(); }
+  uint32_t ReadAt(uint64_t offset, char* out, std::size_t n) const override {
+    if (offset + n > from_) return 5;
+    return bytes_.ReadAt(offset, out, n);
+  }
+  std::string ErrorMessage(uint32_t code) const override { return "read in.xlsx: error " + std::to_string(code); }
+
+ private:
+  container::MemorySource bytes_;
+  uint64_t from_;
+};
+
+TEST(CompoundFileTest, ReadErrorsAreReportedAsSuch) {
+  const std::string agile_xml =
+      "<?xml version=\"1.0\"?><encryption xmlns=\"http://schemas.microsoft.com/office/2006/encryption\"/>";
+  // Header, FAT, directory, then the stream's sectors: a regular stream, and
+  // a mini stream after its mini FAT.
+  const std::string regular = BuildCompoundFile({{u"EncryptionInfo", Version(4, 4, AgileDescription(agile_xml))}});
+  const std::string mini = BuildCompoundFile({{u"EncryptionInfo", Version(4, 4, AgileDescription(agile_xml))}}, {4096});
+  for (const std::string* file : {&regular, &mini}) {
+    ASSERT_EQ(workbook::CompoundFileError(FailingSource(*file, file->size())), "zip: not a valid zip file");
+    for (uint64_t from : {0u, 512u, 1024u, 1536u, 2048u}) {
+      if (from >= file->size()) continue;
+      EXPECT_EQ(workbook::CompoundFileError(FailingSource(*file, from)), "read in.xlsx: error 5") << from;
+    }
   }
 }
 
