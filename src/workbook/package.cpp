@@ -1,5 +1,4 @@
 #include "workbook/package.h"
-#include "workbook/number_formats.h"
 
 #include <algorithm>
 #include <set>
@@ -7,10 +6,12 @@
 
 #include "container/compound.h"
 #include "container/zip.h"
+#include "platform/path.h"
 #include "platform/platform.h"
 #include "text/ascii.h"
 #include "text/case_folding.h"
 #include "workbook/encryption.h"
+#include "workbook/number_formats.h"
 #include "workbook/ooxml.h"
 
 namespace workbook {
@@ -118,7 +119,7 @@ Result<void> CheckPart(const std::string* part, std::string_view local, std::str
 
 // Resolves "." and ".." in a part name; slashes only, no leading slash.
 std::string CleanPartName(std::string_view name) {
-  std::string cleaned = CleanPath(name, '/');
+  std::string cleaned = platform::CleanPath(name, '/');
   if (!cleaned.empty() && cleaned.front() == '/') cleaned.erase(0, 1);
   return cleaned;
 }
@@ -211,80 +212,6 @@ std::vector<SheetEntry> SheetEntries(const Workbook& workbook, const std::string
 }
 
 }  // namespace
-
-namespace {
-
-// The length of the volume at the start of a Windows path, which the lexical
-// steps must never touch: a drive ("C:"), a UNC share ("\\server\share"), or
-// a device path ("\\?\C:", "\\.\pipe", "\\?\UNC\server\share"). Either
-// slash counts as a separator. 0 when the path has no volume.
-std::size_t VolumeLength(std::string_view path) {
-  auto is_separator = [](char c) { return c == '/' || c == '\\'; };
-  if (path.size() >= 2 && path[1] == ':' && text::IsAsciiLetter(path[0])) return 2;
-  if (path.size() < 3 || !is_separator(path[0]) || !is_separator(path[1]) || is_separator(path[2])) return 0;
-  // Ends the element that starts at `from`; the whole path when none ends.
-  auto element_end = [&](std::size_t from) {
-    while (from < path.size() && !is_separator(path[from])) ++from;
-    return from;
-  };
-  std::size_t end;
-  if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') && is_separator(path[3])) {
-    end = element_end(4);
-    std::string_view first = path.substr(4, end - 4);
-    if (first.size() == 3 && text::AsciiLower(first[0]) == 'u' && text::AsciiLower(first[1]) == 'n' &&
-        text::AsciiLower(first[2]) == 'c' && end < path.size()) {
-      end = element_end(element_end(end + 1) + 1);  // server, then share
-    }
-  } else {
-    end = element_end(2);                           // server
-    if (end < path.size()) end = element_end(end + 1);  // share
-  }
-  return std::min(end, path.size());
-}
-
-}  // namespace
-
-std::string CleanPath(std::string_view path, char separator) {
-  auto is_separator = [separator](char c) { return c == '/' || c == separator; };
-  if (path.empty()) return ".";
-  // Only Windows paths have volumes; they are kept as written, but for their
-  // separators, and the rest is cleaned as if it stood alone.
-  std::string cleaned;
-  if (separator == '\\') {
-    const std::size_t volume = VolumeLength(path);
-    cleaned.assign(path.substr(0, volume));
-    std::replace(cleaned.begin(), cleaned.end(), '/', '\\');
-    path.remove_prefix(volume);
-    // A UNC or device volume is always followed by the root.
-    if (volume > 2 && path.empty()) return cleaned + separator;
-  }
-  bool rooted = !path.empty() && is_separator(path.front());
-  std::vector<std::string_view> elements;
-  std::size_t i = 0;
-  while (i < path.size()) {
-    while (i < path.size() && is_separator(path[i])) ++i;
-    std::size_t start = i;
-    while (i < path.size() && !is_separator(path[i])) ++i;
-    std::string_view element = path.substr(start, i - start);
-    if (element.empty() || element == ".") continue;
-    if (element == "..") {
-      if (!elements.empty() && elements.back() != "..") {
-        elements.pop_back();
-      } else if (!rooted) {
-        elements.push_back(element);
-      }
-      continue;
-    }
-    elements.push_back(element);
-  }
-  if (rooted) cleaned.push_back(separator);
-  for (std::size_t k = 0; k < elements.size(); ++k) {
-    if (k > 0) cleaned.push_back(separator);
-    cleaned.append(elements[k]);
-  }
-  if (elements.empty() && !rooted) cleaned.push_back('.');
-  return cleaned;
-}
 
 Result<std::optional<std::string>> Workbook::TakePart(std::string_view name) {
   if (auto kept = kept_parts_.find(name); kept != kept_parts_.end()) {
@@ -392,7 +319,7 @@ Result<void> Workbook::LoadSharedParts() {
 }
 
 Result<std::unique_ptr<Workbook>> OpenWorkbook(const std::string& path) {
-  std::string cleaned = CleanPath(path, platform::kPathSeparator);
+  std::string cleaned = platform::CleanPath(path, platform::kPathSeparator);
   Result<platform::InputFile> file = platform::InputFile::Open(cleaned);
   if (!file) return std::move(file).error();
   return OpenWorkbookSource(std::make_shared<const container::FileSource>(std::move(file).value()));
@@ -477,38 +404,44 @@ class WorkbookOpener {
   }
 
   // The member of the first sheet is checked as the run reads it rather than
-  // inflated here too. Which member that is comes from the parts that lay out
-  // the workbook, inflated here ahead of the other members' checks (and kept
-  // for the layout's own reading); when anything stands in the way (a large
-  // or damaged layout part, no sheet), no member is left to the reading.
+  // inflated here too, when the parts that lay out the workbook, read ahead
+  // of the other members' checks, name one.
   void ChooseDeferredMember() {
-    if (!Small(kPackageRelationshipsPart)) return;
-    // A failed inflation leaves nothing to the reading; the checks in
-    // directory order report it.
+    if (std::optional<std::string> part = FirstSheetPartAhead()) DeferChecksOf(*part);
+  }
+
+  // The part of the first sheet, from the parts that lay out the workbook,
+  // inflated here (and kept for the layout's own reading). Nothing when
+  // anything stands in the way: a large or damaged layout part (the checks in
+  // directory order report the damage), no sheet, or none with a part.
+  std::optional<std::string> FirstSheetPartAhead() {
+    if (!Small(kPackageRelationshipsPart)) return std::nullopt;
     Result<const std::string*> rels = Layout(kPackageRelationshipsPart);
-    if (!rels) return;
+    if (!rels) return std::nullopt;
     workbook_part_ = WorkbookPartName(rels.value());
     const std::string relationships_part = RelationshipsPartOf(workbook_part_);
-    if (workbook_part_.empty() || !Small(workbook_part_) || !Small(relationships_part)) return;
+    if (workbook_part_.empty() || !Small(workbook_part_) || !Small(relationships_part)) return std::nullopt;
     Result<const std::string*> workbook_bytes = Layout(workbook_part_);
     Result<const std::string*> relationship_bytes = Layout(relationships_part);
-    if (!workbook_bytes || !relationship_bytes) return;
+    if (!workbook_bytes || !relationship_bytes) return std::nullopt;
     Result<WorkbookLayout> layout = ReadWorkbookPart(workbook_bytes.value());
     Result<std::vector<Relationship>> relationships = ReadWorkbookRelationships(relationship_bytes.value());
-    if (!layout || !relationships || layout.value().sheets.empty()) return;
-    std::vector<SheetEntry> entries =
+    if (!layout || !relationships || layout.value().sheets.empty()) return std::nullopt;
+    const std::vector<SheetEntry> entries =
         SheetEntries(workbook_, workbook_part_, layout.value().sheets, relationships.value());
-    const SheetEntry* first = nullptr;
+    // As the reading will find it: the first entry with a part whose name
+    // equals the first name.
     for (const SheetEntry& entry : entries) {
-      if (!entry.part.empty() && text::EqualsIgnoringCase(entry.name, entries.front().name)) {
-        first = &entry;
-        break;
-      }
+      if (!entry.part.empty() && text::EqualsIgnoringCase(entry.name, entries.front().name)) return entry.part;
     }
-    if (first == nullptr) return;
-    const container::Member& member = *MemberNamed(first->part);
+    return std::nullopt;
+  }
+
+  // Leaves the checks of the member of `part` to its reading, unless it was
+  // inflated here already, or its data is checked under another name first.
+  void DeferChecksOf(const std::string& part) {
+    const container::Member& member = *MemberNamed(part);
     const VerifiedData key = KeyOf(member);
-    // A member already inflated here is checked already.
     if (inflated_.contains(key)) return;
     // The first directory entry with the same data is the one checked: only
     // when it has the same name do its messages match.
@@ -516,9 +449,9 @@ class WorkbookOpener {
       if (KeyOf(other) != key) continue;
       if (other.name == member.name) {
         deferred_ = key;
-        workbook_.deferred_part_ = first->part;
+        workbook_.deferred_part_ = part;
       }
-      break;
+      return;
     }
   }
 

@@ -130,11 +130,6 @@ class Workbook {
   std::optional<Result<void>> deferred_outcome_;
 };
 
-// Cleans a path lexically: repeated separators collapsed, "." and ".."
-// elements resolved, "/" turned into `separator` (both count as separators
-// when `separator` is a backslash). An empty path becomes ".".
-std::string CleanPath(std::string_view path, char separator);
-
 // Opens the file at the cleaned `path` as a workbook, keeping it open to read
 // its parts as they are needed. Errors: those of the
 // opening, as OpenWorkbookBytes, and the file's own ("open <path>: ...",
