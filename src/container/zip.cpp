@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "container/little_endian.h"
+
 namespace container {
 namespace {
 
@@ -35,8 +37,6 @@ constexpr std::size_t kExtractPiece = std::size_t{1} << 16;
 // Deflate data read from the source at a time (less for a smaller member).
 constexpr std::size_t kInputPiece = std::size_t{1} << 17;
 
-const char kNotZip[] = "zip: not a valid zip file";
-
 // Little-endian reads at a checked offset.
 class Reader {
  public:
@@ -44,14 +44,13 @@ class Reader {
   bool Has(uint64_t offset, uint64_t length) const {
     return offset <= bytes_.size() && length <= bytes_.size() - offset;
   }
-  uint16_t U16(uint64_t at) const { return static_cast<uint16_t>(Byte(at) | Byte(at + 1) << 8); }
-  uint32_t U32(uint64_t at) const { return U16(at) | static_cast<uint32_t>(U16(at + 2)) << 16; }
-  uint64_t U64(uint64_t at) const { return U32(at) | static_cast<uint64_t>(U32(at + 4)) << 32; }
+  uint16_t U16(uint64_t at) const { return LoadU16(bytes_, static_cast<std::size_t>(at)); }
+  uint32_t U32(uint64_t at) const { return LoadU32(bytes_, static_cast<std::size_t>(at)); }
+  uint64_t U64(uint64_t at) const { return LoadU64(bytes_, static_cast<std::size_t>(at)); }
   std::string_view Slice(uint64_t at, uint64_t length) const { return bytes_.substr(at, length); }
   std::size_t size() const { return bytes_.size(); }
 
  private:
-  uint32_t Byte(uint64_t at) const { return static_cast<unsigned char>(bytes_[at]); }
   std::string_view bytes_;
 };
 
@@ -68,7 +67,7 @@ bool Has(const ByteSource& archive, uint64_t offset, uint64_t length) {
 
 // The message of a failed read of the archive.
 std::string ReadFailure(const ByteSource& archive, uint32_t code) {
-  return code == ByteSource::kShort ? std::string(kNotZip) : archive.ErrorMessage(code);
+  return code == ByteSource::kShort ? std::string(kNotZipMessage) : archive.ErrorMessage(code);
 }
 
 // Finds the end-of-central-directory record, searching back over a possible
@@ -76,34 +75,34 @@ std::string ReadFailure(const ByteSource& archive, uint32_t code) {
 // the end of the archive is read for it (and a ZIP64 end record).
 Result<DirectoryLocation> FindDirectory(const ByteSource& archive) {
   const uint64_t size = archive.size();
-  if (size < kEndSize) return Error{kNotZip};
+  if (size < kEndSize) return Error{kNotZipMessage};
   // The end record, its comment and the locator before it lie in the tail;
   // offsets below are the archive's, `base` being where the tail starts.
   const uint64_t base = size - std::min<uint64_t>(size, kEndSize + kMaxCommentSize + kZip64LocatorSize);
-  Result<std::string> tail_bytes = ReadBytes(archive, base, static_cast<std::size_t>(size - base), kNotZip);
+  Result<std::string> tail_bytes = ReadBytes(archive, base, static_cast<std::size_t>(size - base), kNotZipMessage);
   if (!tail_bytes) return std::move(tail_bytes).error();
   const Reader tail(tail_bytes.value());
   uint64_t lowest = size - kEndSize > kMaxCommentSize ? size - kEndSize - kMaxCommentSize : 0;
   uint64_t at = size - kEndSize;
   for (;; --at) {
     if (tail.U32(at - base) == kEndSignature && at + kEndSize + tail.U16(at - base + 20) <= size) break;
-    if (at == lowest) return Error{kNotZip};
+    if (at == lowest) return Error{kNotZipMessage};
   }
   DirectoryLocation where{tail.U16(at - base + 10), tail.U32(at - base + 12), tail.U32(at - base + 16)};
   bool overflow = where.entries == 0xFFFF || where.size == 0xFFFFFFFF || where.offset == 0xFFFFFFFF;
   if (overflow && at >= kZip64LocatorSize && tail.U32(at - base - kZip64LocatorSize) == kZip64LocatorSignature) {
     uint64_t record = tail.U64(at - base - kZip64LocatorSize + 8);
-    if (!Has(archive, record, kZip64EndSize)) return Error{kNotZip};
-    Result<std::string> record_bytes = ReadBytes(archive, record, kZip64EndSize, kNotZip);
+    if (!Has(archive, record, kZip64EndSize)) return Error{kNotZipMessage};
+    Result<std::string> record_bytes = ReadBytes(archive, record, kZip64EndSize, kNotZipMessage);
     if (!record_bytes) return std::move(record_bytes).error();
     const Reader in(record_bytes.value());
-    if (in.U32(0) != kZip64EndSignature) return Error{kNotZip};
+    if (in.U32(0) != kZip64EndSignature) return Error{kNotZipMessage};
     where = DirectoryLocation{in.U64(32), in.U64(40), in.U64(48)};
   }
-  if (!Has(archive, where.offset, where.size)) return Error{kNotZip};
+  if (!Has(archive, where.offset, where.size)) return Error{kNotZipMessage};
   // Each entry takes at least 46 bytes: a count that cannot fit is a lie, and
   // must not size any allocation.
-  if (where.entries > where.size / kDirectoryEntrySize) return Error{kNotZip};
+  if (where.entries > where.size / kDirectoryEntrySize) return Error{kNotZipMessage};
   return where;
 }
 
@@ -140,7 +139,8 @@ Result<std::vector<Member>> ReadDirectory(const ByteSource& archive) {
   if (!location) return std::move(location).error();
   const DirectoryLocation& where = location.value();
   // Within the archive, so no larger than what is really there.
-  Result<std::string> directory = ReadBytes(archive, where.offset, static_cast<std::size_t>(where.size), kNotZip);
+  Result<std::string> directory =
+      ReadBytes(archive, where.offset, static_cast<std::size_t>(where.size), kNotZipMessage);
   if (!directory) return std::move(directory).error();
   const Reader in(directory.value());
 
@@ -149,7 +149,7 @@ Result<std::vector<Member>> ReadDirectory(const ByteSource& archive) {
   uint64_t at = 0;
   uint64_t end = where.size;
   for (uint64_t i = 0; i < where.entries; ++i) {
-    if (at + kDirectoryEntrySize > end || in.U32(at) != kDirectorySignature) return Error{kNotZip};
+    if (at + kDirectoryEntrySize > end || in.U32(at) != kDirectorySignature) return Error{kNotZipMessage};
     Member member;
     member.flags = in.U16(at + 8);
     member.method = in.U16(at + 10);
@@ -161,10 +161,10 @@ Result<std::vector<Member>> ReadDirectory(const ByteSource& archive) {
     uint16_t comment_length = in.U16(at + 32);
     member.local_header_offset = in.U32(at + 42);
     uint64_t variable = static_cast<uint64_t>(name_length) + extra_length + comment_length;
-    if (at + kDirectoryEntrySize + variable > end) return Error{kNotZip};
+    if (at + kDirectoryEntrySize + variable > end) return Error{kNotZipMessage};
     member.name = std::string(in.Slice(at + kDirectoryEntrySize, name_length));
     if (!ApplyZip64Extra(in.Slice(at + kDirectoryEntrySize + name_length, extra_length), member)) {
-      return Error{kNotZip};
+      return Error{kNotZipMessage};
     }
     members.push_back(std::move(member));
     at += kDirectoryEntrySize + variable;
@@ -187,15 +187,15 @@ Result<MemberReader> MemberReader::Open(std::shared_ptr<const ByteSource> archiv
     return Error{"zip: unsupported compression algorithm"};
   }
   const uint64_t header = member.local_header_offset;
-  if (!Has(*archive, header, kLocalHeaderSize)) return Error{kNotZip};
+  if (!Has(*archive, header, kLocalHeaderSize)) return Error{kNotZipMessage};
   char local[kLocalHeaderSize];
   if (const uint32_t code = archive->ReadAt(header, local, kLocalHeaderSize); code != ByteSource::kDone) {
     return Error{ReadFailure(*archive, code)};
   }
   const Reader in(std::string_view(local, kLocalHeaderSize));
-  if (in.U32(0) != kLocalSignature) return Error{kNotZip};
+  if (in.U32(0) != kLocalSignature) return Error{kNotZipMessage};
   uint64_t data = header + kLocalHeaderSize + in.U16(26) + in.U16(28);
-  if (!Has(*archive, data, member.compressed_size)) return Error{kNotZip};
+  if (!Has(*archive, data, member.compressed_size)) return Error{kNotZipMessage};
 
   MemberReader reader;
   reader.name_ = member.name;

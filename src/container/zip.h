@@ -24,6 +24,10 @@
 
 namespace container {
 
+// The message for data that is not a ZIP archive, or whose bytes are not all
+// there; also what an encrypted package is refused with.
+inline constexpr char kNotZipMessage[] = "zip: not a valid zip file";
+
 inline constexpr uint16_t kMethodStored = 0;
 inline constexpr uint16_t kMethodDeflate = 8;
 

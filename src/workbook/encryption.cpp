@@ -6,6 +6,7 @@
 
 #include "container/compound.h"
 #include "container/little_endian.h"
+#include "container/zip.h"
 #include "xml/xml.h"
 
 namespace workbook {
@@ -13,7 +14,8 @@ namespace {
 
 constexpr std::u16string_view kEncryptionInfoName = u"EncryptionInfo";
 
-const char kEncrypted[] = "zip: not a valid zip file";
+// An encrypted package is refused as data that is no ZIP archive.
+const char* const kEncrypted = container::kNotZipMessage;
 const char kUnsupported[] = "unsupported workbook file format";
 
 constexpr std::string_view kEncryptionNamespace = "http://schemas.microsoft.com/office/2006/encryption";

@@ -571,8 +571,8 @@ Result<std::unique_ptr<Workbook>> OpenWorkbookBytes(std::string bytes) {
 Result<std::unique_ptr<Workbook>> OpenWorkbookSource(std::shared_ptr<const container::ByteSource> archive) {
   // A compound file is known by its first bytes, and only refused: the
   // structures that decide the message are read by position.
-  constexpr std::string_view kNotZip = "zip: not a valid zip file";
-  Result<std::string> head = container::ReadBytes(*archive, 0, std::min<uint64_t>(archive->size(), 8), kNotZip);
+  Result<std::string> head =
+      container::ReadBytes(*archive, 0, std::min<uint64_t>(archive->size(), 8), container::kNotZipMessage);
   if (!head) return std::move(head).error();
   if (container::IsCompoundFile(head.value())) return Error{CompoundFileError(*archive)};
   Result<std::vector<container::Member>> members = container::ReadDirectory(*archive);
