@@ -93,7 +93,7 @@ std::optional<std::string> DateCellSerial(std::string_view stored) {
     if (at < text.size() && text[at] == '.') {
       ++at;
       std::size_t start = at;
-      int64_t scale = 100000000;
+      int64_t scale = 100'000'000;
       while (at < text.size() && text::IsAsciiDigit(text[at])) {
         if (at - start < kFractionDigits) {
           nanoseconds += (text[at] - '0') * scale;

@@ -40,7 +40,7 @@ namespace workbook {
 class NumberFormats;
 
 // The most the declared uncompressed sizes of all members may add up to.
-inline constexpr uint64_t kMaxTotalUncompressedSize = 16777216000;
+inline constexpr uint64_t kMaxTotalUncompressedSize = 16'777'216'000;
 
 struct SheetEntry {
   std::string name;

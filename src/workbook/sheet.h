@@ -21,8 +21,8 @@
 namespace workbook {
 
 // The last row and column a cell reference may name (row 1,048,576, XFD).
-inline constexpr uint32_t kMaxRows = 1048576;
-inline constexpr uint32_t kMaxColumns = 16384;
+inline constexpr uint32_t kMaxRows = 1'048'576;
+inline constexpr uint32_t kMaxColumns = 16'384;
 // The longest sheet name, in characters.
 inline constexpr std::size_t kMaxSheetNameLength = 31;
 
