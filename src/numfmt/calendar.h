@@ -1,9 +1,12 @@
 // Civil dates of the proleptic Gregorian calendar as day counts, for date
-// cells and date formats. Exact for every year an int64_t day count reaches;
-// no time zones, no leap seconds.
+// cells and date formats. Exact for every year an int64_t day count reaches,
+// and, through WideUnsigned, for day counts beyond; no time zones, no leap
+// seconds.
 #pragma once
 
 #include <cstdint>
+
+#include "numfmt/wide_unsigned.h"
 
 namespace numfmt {
 
@@ -34,6 +37,36 @@ constexpr CivilDate CivilFromDays(int64_t days) {
   const int day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
   const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   return CivilDate{year_of_era + era * 400 + (month <= 2), month, day};
+}
+
+// Day counts too large for int64_t are counted from 1 March of the year 0,
+// where the calendar's 400-year cycles start; this many days before
+// 1970-01-01 (the shift inside DaysFromCivil and CivilFromDays).
+inline constexpr int64_t kDaysFromMarchOfYear0 = 719468;
+static_assert(DaysFromCivil(0, 3, 1) == -kDaysFromMarchOfYear0);
+
+struct WideCivilDate {
+  WideUnsigned year;
+  int month;    // 1..12
+  int day;      // 1..31
+  int weekday;  // 0 is Sunday
+};
+
+// The civil date `days` after 0000-03-01.
+inline WideCivilDate CivilFromWideDays(WideUnsigned days) {
+  constexpr uint32_t kDaysPerCycle = 146097;  // 400 years
+  constexpr uint32_t kYearsPerCycle = 400;
+  // 1970-01-01 was a Thursday; 0000-03-01 lies a whole number of weeks plus
+  // kDaysFromMarchOfYear0 % 7 days before it.
+  constexpr int kWeekdayOfMarchOfYear0 = static_cast<int>((4 - kDaysFromMarchOfYear0 % 7 + 7) % 7);
+  static_assert(kWeekdayOfMarchOfYear0 == 3, "0000-03-01 was a Wednesday");
+  const int weekday = static_cast<int>((days.Remainder(7) + kWeekdayOfMarchOfYear0) % 7);
+  // The day within its cycle falls in the years 0 to 400 of the first cycle.
+  const int64_t day_of_cycle = days.DivideBy(kDaysPerCycle);
+  const CivilDate in_cycle = CivilFromDays(day_of_cycle - kDaysFromMarchOfYear0);
+  days.Multiply(kYearsPerCycle);
+  days.Add(static_cast<uint64_t>(in_cycle.year));
+  return WideCivilDate{days, in_cycle.month, in_cycle.day, weekday};
 }
 
 constexpr int DaysInMonth(int64_t year, int month) {

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "numfmt/calendar.h"
 #include "numfmt/date_languages.h"
+#include "numfmt/wide_unsigned.h"
 #include "text/ascii.h"
 #include "text/decimal.h"
 
@@ -26,18 +28,19 @@ constexpr double kRoundEpsilon = 1e-9;
 // Sub-second parts above this many milliseconds move larger serials up to the
 // next second; the rest are dropped.
 constexpr int64_t kRoundUpMilliseconds = 500;
-// The largest serial that is converted: its whole days, moved to the 1970
-// epoch, rounded up by at most one day and shifted by the calendar's own
-// offsets (at most kCalendarMargin in all), still fit an int64_t, so every
-// date of the calendar arithmetic is exact. It is the largest double not above
-// INT64_MAX - kCalendarMargin; a larger serial keeps its cell text.
+// The largest serial that takes the 64-bit conversion: its whole days, moved
+// to the 1970 epoch, rounded up by at most one day and shifted by the
+// calendar's own offsets (at most kCalendarMargin in all), still fit an
+// int64_t, so every date of the calendar arithmetic is exact. It is the
+// largest double not above INT64_MAX - kCalendarMargin. Larger serials are
+// whole numbers (doubles from 2^53 on have no fraction), at midnight, and
+// their days are counted in a WideUnsigned (WideDay) instead.
 constexpr int64_t kCalendarMargin = 719473;
 constexpr double kMaxSerialDays = 9223372036854055936.0;
 static_assert(static_cast<int64_t>(kMaxSerialDays) <= INT64_MAX - kCalendarMargin);
 static_assert(INT64_MAX - kCalendarMargin - static_cast<int64_t>(kMaxSerialDays) < 1024,
               "doubles near 2^63 are 1024 apart: the next one would not fit");
-// 2^63: the first double that no longer fits an int64_t.
-constexpr double kInt64Bound = 9223372036854775808.0;
+static_assert(kMaxSerialDays > 9007199254740992.0, "serials beyond it have no fraction (2^53)");
 // The first year of a Japanese era, written instead of 1 when Gannen applies.
 constexpr std::string_view kGannen = "\xE5\x85\x83";  // U+5143
 
@@ -54,6 +57,22 @@ struct Instant {
 };
 
 int64_t EpochDays(bool date1904) { return date1904 ? DaysFromCivil(1904, 1, 1) : DaysFromCivil(1899, 12, 30); }
+
+// The day of a serial above kMaxSerialDays, a whole number, at midnight.
+struct WideDay {
+  WideUnsigned elapsed_days;  // from the workbook's epoch: the serial itself
+  WideCivilDate date;
+  std::string year_digits;
+};
+
+WideDay MakeWideDay(double value, bool date1904) {
+  WideDay day{WideUnsigned::FromWholeDouble(value), {}, {}};
+  WideUnsigned from_march_of_year0 = day.elapsed_days;
+  from_march_of_year0.Add(static_cast<uint64_t>(EpochDays(date1904) + kDaysFromMarchOfYear0));
+  day.date = CivilFromWideDays(from_march_of_year0);
+  AppendZeroPadded(day.year_digits, day.date.year, 1);
+  return day;
+}
 
 // Japanese eras: start instant (days since 1970-01-01 at 00:00 UTC), name and
 // symbol. The first is never chosen: an instant belongs to the latest era from
@@ -103,9 +122,12 @@ std::string_view FirstCharacter(std::string_view text) {
 
 class Renderer {
  public:
-  Renderer(const FormatSection& section, const Instant& instant, int64_t epoch_days, std::string& out)
-      : tokens_(section.tokens), instant_(instant), epoch_days_(epoch_days), out_(out) {
-    date_ = CivilFromDays(instant.days);
+  // `wide`, when given, is the day of the instant (whose days then do not
+  // count), for serials too large for the 64-bit conversion.
+  Renderer(const FormatSection& section, const Instant& instant, int64_t epoch_days, const WideDay* wide,
+           std::string& out)
+      : tokens_(section.tokens), instant_(instant), epoch_days_(epoch_days), wide_(wide), out_(out) {
+    date_ = wide != nullptr ? CivilDate{0, wide->date.month, wide->date.day} : CivilFromDays(instant.days);
     const int64_t seconds = instant.nanos / kNanosPerSecond;
     hour_ = static_cast<int>(seconds / 3600);
     minute_ = static_cast<int>(seconds / 60 % 60);
@@ -128,7 +150,7 @@ class Renderer {
           AmPm(i);
           break;
         case TokenKind::kElapsedTime:
-          if (!Elapsed(token)) return false;
+          Elapsed(token);
           break;
         case TokenKind::kLiteral:
           out_.append(token.text);
@@ -196,7 +218,10 @@ class Renderer {
     const DateLanguage& names = Names();
     switch (letter) {
       case 'y': {
-        if (n >= 3) {
+        if (wide_ != nullptr) {
+          const std::string_view year = wide_->year_digits;
+          out_.append(n >= 3 ? year : year.substr(2));
+        } else if (n >= 3) {
           text::AppendZeroPadded(out_, date_.year, 1);
         } else {
           std::string year = std::to_string(date_.year);
@@ -240,7 +265,8 @@ class Renderer {
   }
 
   void Weekday(bool full) {
-    const int64_t weekday = ((instant_.days + 4) % 7 + 7) % 7;  // 1970-01-01 was a Thursday
+    const int64_t weekday =
+        wide_ != nullptr ? wide_->date.weekday : ((instant_.days + 4) % 7 + 7) % 7;  // 1970-01-01 was a Thursday
     const DateLanguage& names = Names();
     const DateLanguage& source =
         (full ? names.weekday_names : names.weekday_abbreviations).size() == 7 ? names : EnglishDateLanguage();
@@ -274,26 +300,45 @@ class Renderer {
     out_.append(*half_);
   }
 
-  // False when the count does not fit an int64_t (hours, minutes or seconds
-  // of a serial of a trillion days and more).
-  bool Elapsed(const FormatToken& token) {
-    const double seconds = static_cast<double>(instant_.days - epoch_days_) * kSecondsPerDay +
-                           static_cast<double>(instant_.nanos) / kNanosPerSecond;
-    double count;
-    if (Contains(token, 'h')) count = seconds / 3600;
-    else if (Contains(token, 'm')) count = seconds / 60;
-    else if (Contains(token, 's')) count = seconds;
-    else return true;
-    // Halves go to the even neighbour (the default rounding mode).
-    count = std::nearbyint(count);
-    if (!(count < kInt64Bound)) return false;
-    text::AppendZeroPadded(out_, static_cast<int64_t>(count), 1);
-    return true;
+  // Hours, minutes or seconds from the workbook's epoch to the instant,
+  // rounded to the nearest whole one with halves to the even neighbour.
+  // Counted from the whole days and the nanoseconds of the day, so exact at
+  // any size: in 64 bits while the count fits, wide beyond (seconds from
+  // about 1e14 days on, when the double still has a fraction).
+  void Elapsed(const FormatToken& token) {
+    if (Contains(token, 'h'))
+      AppendElapsed<24>();
+    else if (Contains(token, 'm'))
+      AppendElapsed<24 * 60>();
+    else if (Contains(token, 's'))
+      AppendElapsed<kSecondsPerDay>();
   }
+
+  template <int64_t kPerDay>
+  void AppendElapsed() {
+    constexpr int64_t kUnit = kNanosPerDay / kPerDay;
+    const int64_t within_day = instant_.nanos / kUnit;
+    const int64_t rest = instant_.nanos % kUnit;
+    const int64_t days = instant_.days - epoch_days_;
+    if (wide_ == nullptr && days <= (INT64_MAX - kPerDay) / kPerDay) {
+      int64_t count = days * kPerDay + within_day;
+      if (rest * 2 > kUnit || (rest * 2 == kUnit && count % 2 != 0)) ++count;
+      text::AppendZeroPadded(out_, count, 1);
+      return;
+    }
+    WideUnsigned count = wide_ != nullptr ? wide_->elapsed_days : WideUnsigned(static_cast<uint64_t>(days));
+    count.Multiply(static_cast<uint32_t>(kPerDay));
+    count.Add(static_cast<uint64_t>(within_day));
+    if (rest * 2 > kUnit || (rest * 2 == kUnit && count.IsOdd())) count.Add(1);
+    AppendZeroPadded(out_, count, 1);
+  }
+
+  // Instants of wide days lie after the start of every era.
+  const JapaneseEra* CurrentEra() const { return wide_ != nullptr ? &kJapaneseEras.back() : EraOf(instant_); }
 
   void Era(std::size_t n) {
     gannen_ = n >= 2 && language_ != nullptr && language_->gannen;
-    const JapaneseEra* era = EraOf(instant_);
+    const JapaneseEra* era = CurrentEra();
     if (era == nullptr) return;
     if (n == 1) out_.append(era->symbol);
     else if (n == 2) out_.append(FirstCharacter(era->name));
@@ -301,12 +346,20 @@ class Renderer {
   }
 
   void EraYear(std::size_t n) {
-    const JapaneseEra* era = EraOf(instant_);
+    const JapaneseEra* era = CurrentEra();
     if (era == nullptr) {
       text::AppendZeroPadded(out_, date_.year, 1);
       return;
     }
     if (n >= 3) return;
+    if (wide_ != nullptr) {
+      // Never the era's first year: with Gannen, e writes nothing and ee
+      // the year.
+      WideUnsigned year = wide_->date.year;
+      year.Subtract(static_cast<uint64_t>(era->start_year - 1));
+      if (!gannen_ || n == 2) AppendZeroPadded(out_, year, static_cast<int>(n));
+      return;
+    }
     const int64_t year = date_.year - era->start_year + 1;
     if (gannen_) {
       if (year == 1) out_.append(kGannen);
@@ -319,6 +372,7 @@ class Renderer {
   const std::vector<FormatToken>& tokens_;
   Instant instant_;
   int64_t epoch_days_;
+  const WideDay* wide_;
   std::string& out_;
   CivilDate date_;
   int hour_ = 0;
@@ -378,22 +432,33 @@ std::optional<DateTime> SerialToDateTime(double value, bool date1904) {
 }
 
 bool FormatDateTime(const FormatSection& section, double value, bool date1904, std::string& out) {
-  const bool fraction_of_second = HasFractionOfSecond(section);
-  std::optional<Instant> instant = ToInstant(value, date1904, fraction_of_second);
-  if (!instant) return false;
-  if (!fraction_of_second) {
-    // Shown to the second: half a second or more counts as the next one.
-    const int64_t subsecond = instant->nanos % kNanosPerSecond;
-    if (subsecond >= kNanosPerSecond / 2) {
-      instant->AddNanos(kNanosPerSecond - subsecond);
-    } else {
-      instant->nanos -= subsecond;
+  std::optional<Instant> instant;
+  std::unique_ptr<const WideDay> wide;  // on the heap: the common path stays lean
+  if (value > kMaxSerialDays) {
+    // The only bound is the double's: a cell's value is always finite (texts
+    // beyond the double range, "inf" and "nan" are no number), so only a
+    // direct caller can pass infinity, which has no date.
+    if (!std::isfinite(value)) return false;
+    wide = std::make_unique<const WideDay>(MakeWideDay(value, date1904));
+    instant = Instant{0, 0};
+  } else {
+    const bool fraction_of_second = HasFractionOfSecond(section);
+    instant = ToInstant(value, date1904, fraction_of_second);
+    if (!instant) return false;
+    if (!fraction_of_second) {
+      // Shown to the second: half a second or more counts as the next one.
+      const int64_t subsecond = instant->nanos % kNanosPerSecond;
+      if (subsecond >= kNanosPerSecond / 2) {
+        instant->AddNanos(kNanosPerSecond - subsecond);
+      } else {
+        instant->nanos -= subsecond;
+      }
     }
   }
   const DigitSubstitution substitution = SectionDigitSubstitution(section);
   if (substitution == DigitSubstitution::kUnsupported) return false;
   const std::size_t start = out.size();
-  Renderer renderer(section, *instant, EpochDays(date1904), out);
+  Renderer renderer(section, *instant, EpochDays(date1904), wide.get(), out);
   if (!renderer.Run()) return false;
   SubstituteDigits(substitution, out, start);
   return true;

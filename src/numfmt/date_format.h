@@ -7,8 +7,9 @@
 // token), the value and the workbook's date system. Appends the finished text
 // to `out` and returns true, or returns false when the cell text is to be
 // shown unchanged (a bracket naming an unsupported language, a switch other
-// than the three digit substitutions); the caller then discards whatever was
-// appended. Keeps nothing between calls.
+// than the three digit substitutions, or a value that is not finite, which
+// no cell holds); the caller then discards whatever was appended. Every
+// finite serial is rendered, however large. Keeps nothing between calls.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,8 @@ struct DateTime {
 // (serial 0 is 1 January 1904). Serials up to 61 keep their time of day to
 // the microsecond; larger ones come to a whole second, moving up when more
 // than 500 milliseconds are left over. Nothing for values that are negative,
-// not a number, or too large for the calendar.
+// not a number, or above about 9.2e18, whose day counts no longer fit the
+// 64-bit arithmetic behind DateTime (FormatDateTime renders those too).
 std::optional<DateTime> SerialToDateTime(double value, bool date1904);
 
 bool FormatDateTime(const FormatSection& section, double value, bool date1904, std::string& out);

@@ -66,16 +66,66 @@ TEST(FormatDateTimeTest, SerialsAroundTheEpochsAndSeconds) {
       {Serial(2023y / March / 15, 43200.25), "hh:mm:ss.000", false, "12:00:00.250"},
       {Serial(2023y / March / 15, 43200.256), "ss.00", false, "00.25"},
       {"2958466", "yyyy yy y", false, "10000 000 000"},
-      {"1e308", "yyyy", false, "1e308"},
-      // Beyond the year 9999 years are written in full, up to the largest day
-      // count the calendar arithmetic holds; one double further the cell keeps
-      // its text. Elapsed counts that outgrow 64 bits keep it too.
+      // Beyond the year 9999 years are written in full, however long; so are
+      // elapsed counts (more in SerialsAndCountsBeyondSixtyFourBits).
       {"1E+15", "yyyy-mm-dd ddd", false, "2737907008888-07-02 Fri"},
       {"10000000001", "yyyy-mm-dd", false, "27380970-01-25"},
       {"1E+15", "[h]", false, "24000000000000000"},
-      {"1E+15", "[s]", false, "1E+15"},
+      {"1E+15", "[s]", false, "86400000000000000000"},
       {"9223372036854055936", "yyyy-mm-dd ddd", false, "25252734927766483-08-16 Mon"},
-      {"9223372036854056960", "yyyy-mm-dd", false, "9223372036854056960"},
+      {"9223372036854056960", "yyyy-mm-dd", false, "25252734927766486-06-05"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Show(c.value, c.code, c.date1904), c.shown) << c.value << " under " << c.code;
+}
+
+// Serials whose day count, year or elapsed count outgrows 64 bits, up to the
+// largest double, and counts that double arithmetic would round: every text
+// is exact. The expected texts come from exact integer arithmetic. The last
+// 64-bit day count is 9223372036854055936; seconds pass 2^63 between
+// 106751991167300.5 and 106751991167301.5; 2^64 is the first serial whose
+// bits are shifted into place.
+TEST(FormatDateTimeTest, SerialsAndCountsBeyondSixtyFourBits) {
+  struct Case {
+    std::string value;
+    std::string code;
+    bool date1904;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"1E+19", "yyyy-mm-dd ddd", false, "27379070069886976-05-07 Tue"},
+      {"1E+19", "yy|y|mmmm|mmm|mmmmm|m|d|dddd", false, "379070069886976|379070069886976|May|May|M|5|7|Tuesday"},
+      {"1E+19", "AM/PM hh:mm:ss.000", false, "AM 12:00:00.000"},
+      {"1E+19", "ggge|gge|gee", false, "令和27379070069884958|令27379070069884958|R27379070069884958"},
+      {"1E+19", "[$-JA-JP-X-GANNEN,80]ggge|ee", false, "令和|27379070069884958"},
+      {"1E+19", "[DBNum3]d", false, "７"},
+      {"1E+19", "[$-ZZZ]yyyy", false, "1E+19"},
+      {"-1E+19", "yyyy", false, "-1E+19"},
+      {"1E+19", "yyyy-mm-dd ddd [h]", true, "27379070069886980-05-08 Mon 240000000000000000000"},
+      {"106751991167312", "[ss]", false, "9223372036855756800"},
+      {"1E+15", "[h]\"|\"[mm]\"|\"[ss]", false, "24000000000000000|1440000000000000000|86400000000000000000"},
+      {"6.61400254839538E+16", "[h]", false, "1587360611614891200"},
+      {"106751991167300.5", "[ss] [h]:mm:ss", false, "9223372036854763200 2562047788015212:00:00"},
+      {"106751991167301.5", "[ss] [h]:mm:ss", false, "9223372036854849600 2562047788015236:00:00"},
+      {"9223372036854056960", "yyyy-mm-dd dddd [h]", false, "25252734927766486-06-05 Wednesday 221360928884497367040"},
+      {"18446744073709549568", "yyyy-mm-dd dddd [h]", false, "50505469855535003-07-14 Thursday 442721857769029189632"},
+      {"18446744073709551616", "yyyy-mm-dd dddd [h]", false, "50505469855535009-02-20 Monday 442721857769029238784"},
+      {"1e308", "yyyy-mm-dd ddd", false,
+       "273790700698850766539782098041836702301874260737213895800216795425388845506510035215407103"
+       "440850089732331942941254570636252873868027789997955624028414398778979093792488368760989472"
+       "719356560529082290216681150197960059132292142741268138541368506423699659223584801287952812"
+       "971663739044260383101325052342549983-05-10 Tue"},
+      {"1.7976931348623157e308", "yyyy-mm-dd ddd", false,
+       "492191663035467041252119957923035673006483548672032955088516470025140176129635896043285101"
+       "358048086330425563710450953720430457372538694655656084783954598703562838143361058151984627"
+       "993977670531069291959474746596965864003331767860936681269456134276126887746705830084733208"
+       "041717984405702735170206167639651881-06-30 Thu"},
+      {"1.7976931348623157e308", "[s]", false,
+       "155320686852104077183751694104192564273532970342330077061464699957927873313944657489149378"
+       "658710582740210956535836426449098453626432497053911955960351856414675947122738140307713876"
+       "103438096380207681550391305235726151159916684384627215258595262954572909425321840381040817"
+       "78978508431427509740034907862308387762995200"},
+      {"201433.259375", "[mm]:ss.000", false, "290063893:29.999"},
+      {"6693653707.66511", "[ss].00", false, "578331680342265.47"},
   };
   for (const Case& c : cases) EXPECT_EQ(Show(c.value, c.code, c.date1904), c.shown) << c.value << " under " << c.code;
 }
