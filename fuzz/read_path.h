@@ -1,7 +1,7 @@
 // The tool's whole reading path for the workbook fuzz targets: open the
 // workbook from bytes, stream its first sheet into folded records as the run
 // does (every cell text touched on the way), then read the same sheet again
-// keeping every row and record, fold those with GroupApps, and once more
+// keeping every row and record, fold those with the reference GroupApps, and once more
 // whole, and check that all readings agree.
 //
 // Takes the workbook's bytes; gives back nothing. Errors are the expected
@@ -82,7 +82,7 @@ inline void RunReadPath(std::string_view bytes) {
 
   // The second reading of the same workbook must deliver the same rows: the
   // parts loaded once and the members inflated again must not drift.
-  Result<workbook::SheetRows> whole = reference::ReadSheetRows(book, names.front());
+  Result<reference::SheetRows> whole = reference::ReadSheetRows(book, names.front());
   if (streamed.ok() != whole.ok()) __builtin_trap();
   if (!whole) {
     if (whole.error().message != streamed.error().message) __builtin_trap();
