@@ -213,8 +213,11 @@ class CodeReader {
         AddWithNextCharacter(TokenKind::kFill);
         return;
       case '[': {
-        std::size_t close = code_.find(']', at_ + 1);
+        // Once no "]" follows, none follows any later "[" either: the code is
+        // not searched again for each of them.
+        std::size_t close = at_ + 1 < no_close_from_ ? code_.find(']', at_ + 1) : std::string_view::npos;
         if (close == std::string_view::npos) {
+          no_close_from_ = std::min(no_close_from_, at_ + 1);
           Add(TokenKind::kLiteral, at_, at_ + 1);
           ++at_;
           return;
@@ -301,6 +304,9 @@ class CodeReader {
 
   std::string_view code_;
   std::size_t at_ = 0;
+  // The code holds no "]" from here on (found by the search of an earlier
+  // "[").
+  std::size_t no_close_from_ = std::string_view::npos;
   std::vector<FormatSection> sections_;
   FormatSection current_;
 };

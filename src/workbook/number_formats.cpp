@@ -1,8 +1,10 @@
 #include "workbook/number_formats.h"
 
+#include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace workbook {
@@ -11,9 +13,23 @@ struct NumberFormats::Cache {
   static constexpr std::size_t kUnresolved = std::numeric_limits<std::size_t>::max();
   static constexpr std::size_t kNoCode = kUnresolved - 1;
 
-  std::vector<std::size_t> code_of_style;               // index into codes, or a marker
-  std::unordered_map<int64_t, std::size_t> code_of_id;  // by numFmtId, the same
+  std::vector<std::size_t> code_of_style;     // index into codes, or a marker
+  std::map<int64_t, std::size_t> code_of_id;  // by numFmtId, the same
   std::vector<numfmt::CompiledFormat> codes;
+
+  // The workbook's own codes as (id, index into the styles' list), ordered by
+  // id, only the first entry of each id kept: each id is found by a binary
+  // search instead of a walk through every entry. (An ordered search also
+  // keeps ids chosen to collide in a hash table from costing anything.)
+  std::vector<std::pair<int64_t, std::size_t>> own_codes;
+
+  const std::string* OwnCode(const Styles& styles, int64_t id) const {
+    auto found =
+        std::lower_bound(own_codes.begin(), own_codes.end(), id,
+                         [](const std::pair<int64_t, std::size_t>& own, int64_t wanted) { return own.first < wanted; });
+    if (found == own_codes.end() || found->first != id) return nullptr;
+    return &styles.number_formats[found->second].code;
+  }
 
   // A rendering kept for its input: the code's index, the kind and the text.
   struct Rendered {
@@ -38,6 +54,13 @@ struct NumberFormats::Cache {
 NumberFormats::NumberFormats(const Styles& styles, bool date1904)
     : styles_(styles), date1904_(date1904), cache_(std::make_unique<Cache>()) {
   if (styles_.cell_format_ids) cache_->code_of_style.assign(styles_.cell_format_ids->size(), Cache::kUnresolved);
+  std::vector<std::pair<int64_t, std::size_t>>& own = cache_->own_codes;
+  own.reserve(styles_.number_formats.size());
+  for (std::size_t i = 0; i < styles_.number_formats.size(); ++i) own.emplace_back(styles_.number_formats[i].id, i);
+  // Sorted by id and then by place, so that the first of each id stays.
+  std::sort(own.begin(), own.end());
+  own.erase(std::unique(own.begin(), own.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+            own.end());
 }
 
 NumberFormats::~NumberFormats() = default;
@@ -56,7 +79,7 @@ std::string_view NumberFormats::FormatCellText(std::string_view text, int64_t st
       slot = known->second;
     } else {
       std::optional<std::string_view> code;
-      if (const std::string* own = styles_.FindNumberFormat(id)) {
+      if (const std::string* own = cache_->OwnCode(styles_, id)) {
         code = *own;
       } else {
         code = numfmt::BuiltInNumberFormat(id);

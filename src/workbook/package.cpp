@@ -188,23 +188,47 @@ Result<std::vector<Relationship>> ReadWorkbookRelationships(const std::string* r
 }
 
 // Each sheet's part: a relationship with the sheet's id whose target names an
-// existing member (the relationship's type is not checked).
+// existing member (the relationship's type is not checked), the first such in
+// document order. The relationships are put in order of their ids (those of
+// one id staying in document order), so that a sheet finds its candidates by
+// a binary search, and each id's part is worked out once, however many sheets
+// name it: the cost follows the sheets and relationships, not their product.
 std::vector<SheetEntry> SheetEntries(const Workbook& workbook, const std::string& workbook_part,
                                      const std::vector<WorkbookSheet>& sheets,
                                      const std::vector<Relationship>& relationships) {
   const std::string folder = FolderOf(workbook_part);
+  std::vector<std::size_t> by_id(relationships.size());
+  for (std::size_t i = 0; i < by_id.size(); ++i) by_id[i] = i;
+  std::stable_sort(by_id.begin(), by_id.end(),
+                   [&](std::size_t a, std::size_t b) { return relationships[a].id < relationships[b].id; });
+  struct ById {
+    const std::vector<Relationship>& relationships;
+    bool operator()(std::size_t r, const std::string& id) const { return relationships[r].id < id; }
+    bool operator()(const std::string& id, std::size_t r) const { return id < relationships[r].id; }
+  };
+  // By the place of an id's first relationship in by_id: its part, once known
+  // (empty when no target of that id names a member).
+  std::vector<std::optional<std::string>> part_of_id(by_id.size());
   std::vector<SheetEntry> entries;
   entries.reserve(sheets.size());
   for (const WorkbookSheet& sheet : sheets) {
     SheetEntry entry{sheet.name, {}};
-    for (const Relationship& r : relationships) {
-      if (r.id != sheet.relationship_id) continue;
-      std::string name = !r.target.empty() && r.target.front() == '/' ? CleanPartName(r.target)
-                                                                       : CleanPartName(folder + r.target);
-      if (workbook.HasPart(name)) {
-        entry.part = std::move(name);
-        break;
+    const auto [first, last] = std::equal_range(by_id.begin(), by_id.end(), sheet.relationship_id, ById{relationships});
+    if (first != last) {
+      std::optional<std::string>& part = part_of_id[static_cast<std::size_t>(first - by_id.begin())];
+      if (!part) {
+        part.emplace();
+        for (auto r = first; r != last; ++r) {
+          const std::string& target = relationships[*r].target;
+          std::string name =
+              !target.empty() && target.front() == '/' ? CleanPartName(target) : CleanPartName(folder + target);
+          if (workbook.HasPart(name)) {
+            *part = std::move(name);
+            break;
+          }
+        }
       }
+      entry.part = *part;
     }
     entries.push_back(std::move(entry));
   }

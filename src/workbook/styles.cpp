@@ -64,13 +64,6 @@ class StylesHandler : public PartHandler {
 
 }  // namespace
 
-const std::string* Styles::FindNumberFormat(int64_t id) const {
-  for (const NumberFormatEntry& entry : number_formats) {
-    if (entry.id == id) return &entry.code;
-  }
-  return nullptr;
-}
-
 Result<Styles> ParseStyles(std::string_view part) {
   StylesHandler handler;
   if (Result<void> parsed = ParsePart(part, handler); !parsed) return parsed.error();

@@ -20,11 +20,9 @@ struct NumberFormatEntry {
 struct Styles {
   // Absent when the style sheet has no cellXfs element.
   std::optional<std::vector<int64_t>> cell_format_ids;
+  // In document order; for an id given more than once the first entry counts
+  // (NumberFormats finds it).
   std::vector<NumberFormatEntry> number_formats;
-
-  // The code the workbook itself defines for `id` (its first numFmt with that
-  // id), or nothing.
-  const std::string* FindNumberFormat(int64_t id) const;
 };
 
 // Reads "xl/styles.xml" (prepared text). An empty part gives empty styles.
