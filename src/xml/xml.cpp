@@ -2,8 +2,11 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace xml {
@@ -18,8 +21,10 @@ constexpr char kNamespaceSeparator = '\x01';
 constexpr XML_Char kDocumentEncoding[] = "UTF-8";
 
 // Parts are fed to expat in pieces no larger than this, since its length
-// argument is an int.
+// argument is an int, unless an unfinished token needs more (below), up to
+// the largest feed.
 constexpr std::size_t kFeedSize = std::size_t{1} << 24;
+constexpr std::size_t kLargestFeed = std::size_t{1} << 30;
 
 struct ParserDeleter {
   void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
@@ -47,10 +52,42 @@ class StreamParser::Session {
   Result<void> Feed(std::string_view piece, bool last) {
     if (done_) return {};
     if (!parser_) return Error{"xml: out of memory"};
+    // Expat goes over an unfinished token again from its start at every
+    // call, so a long token (an attribute, a comment, a name) fed in many
+    // small pieces would cost the square of its length. Pieces are held
+    // back while they add up to less than the unfinished token: then each
+    // call at least doubles what expat has of it, and the work stays linear.
+    const uint64_t unfinished = Unfinished();
+    if (!last && held_.size() + piece.size() < unfinished) {
+      held_.append(piece);
+      return {};
+    }
+    if (!held_.empty()) {
+      held_.append(piece);
+      piece = held_;
+    }
+    Result<void> fed = FeedNow(piece, last);
+    held_.clear();
+    return fed;
+  }
+
+ private:
+  // The bytes expat holds of a token it has not finished.
+  uint64_t Unfinished() const {
+    const XML_Index at = XML_GetCurrentByteIndex(parser_.get());
+    return at < 0 || static_cast<uint64_t>(at) > fed_ ? 0 : fed_ - static_cast<uint64_t>(at);
+  }
+
+  // Feeds `piece` in slices of at least the unfinished token's size, so that
+  // a long token in a large piece costs no more than in small ones.
+  Result<void> FeedNow(std::string_view piece, bool last) {
     do {
-      std::size_t size = std::min(piece.size(), kFeedSize);
+      const auto feed_size =
+          static_cast<std::size_t>(std::min<uint64_t>(std::max<uint64_t>(kFeedSize, Unfinished()), kLargestFeed));
+      std::size_t size = std::min(piece.size(), feed_size);
       bool final = last && size == piece.size();
       XML_Status status = XML_Parse(parser_.get(), piece.data(), static_cast<int>(size), final);
+      fed_ += size;
       if (status == XML_STATUS_ERROR) {
         done_ = true;
         if (handler_.stopped() && !doctype_) return {};
@@ -71,7 +108,6 @@ class StreamParser::Session {
     return {};
   }
 
- private:
   Name Split(const XML_Char* raw) const {
     std::string_view full(raw);
     std::size_t cut = mode_ == NameMode::kNamespaces ? full.rfind(kNamespaceSeparator) : full.rfind(':');
@@ -123,6 +159,8 @@ class StreamParser::Session {
   bool doctype_ = false;
   bool saw_element_ = false;
   std::vector<Attribute> attributes_;
+  uint64_t fed_ = 0;  // bytes handed to expat
+  std::string held_;  // pieces held back for an unfinished token
 };
 
 

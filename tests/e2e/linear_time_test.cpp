@@ -150,4 +150,21 @@ TEST(LinearTimeTest, ManyNumberFormatsAndCellFormats) {
   EXPECT_EQ(converted.csv, testing_support::kCsvHeader + Record("", "2001", "") + Record("T", "2001.0", "M"));
 }
 
+TEST(LinearTimeTest, LongTokensInASheetThatExpatReads) {
+  // A CDATA section makes the scanner leave the sheet to expat, which gets
+  // it piece by piece; a comment and an attribute value of 192 MiB each
+  // would be gone over again from their start at every piece.
+  const std::string long_text(std::size_t{192} << 20, 'x');
+  TempDir dir;
+  const Converted converted = Convert(
+      dir, WorkbookBuilder()
+               .Sheet("S", InlineRow(1, {"h"}) + "<!--" + long_text + "-->" + "<row r=\"2\" spans=\"" + long_text +
+                               "\"><c r=\"A2\" t=\"inlineStr\"><is><t>"
+                               "<![CDATA[T]]></t></is></c><c r=\"B2\"><v>2001</v></c></row>")
+               .Build());
+  EXPECT_EQ(converted.run.status, 0) << converted.run.err;
+  EXPECT_EQ(converted.run.err, "T 1\n");
+  EXPECT_EQ(converted.csv, testing_support::kCsvHeader + Record("T", "2001", ""));
+}
+
 }  // namespace
