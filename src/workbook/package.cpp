@@ -208,22 +208,22 @@ std::vector<SheetEntry> SheetEntries(const Workbook& workbook, const std::string
   };
   // By the place of an id's first relationship in by_id: its part, once known
   // (empty when no target of that id names a member).
-  std::vector<std::optional<std::string>> part_of_id(by_id.size());
+  std::vector<std::optional<std::string_view>> part_of_id(by_id.size());
   std::vector<SheetEntry> entries;
   entries.reserve(sheets.size());
   for (const WorkbookSheet& sheet : sheets) {
     SheetEntry entry{sheet.name, {}};
     const auto [first, last] = std::equal_range(by_id.begin(), by_id.end(), sheet.relationship_id, ById{relationships});
     if (first != last) {
-      std::optional<std::string>& part = part_of_id[static_cast<std::size_t>(first - by_id.begin())];
+      std::optional<std::string_view>& part = part_of_id[static_cast<std::size_t>(first - by_id.begin())];
       if (!part) {
         part.emplace();
         for (auto r = first; r != last; ++r) {
           const std::string& target = relationships[*r].target;
-          std::string name =
+          const std::string name =
               !target.empty() && target.front() == '/' ? CleanPartName(target) : CleanPartName(folder + target);
-          if (workbook.HasPart(name)) {
-            *part = std::move(name);
+          if (std::string_view filed = workbook.FiledName(name); !filed.empty()) {
+            *part = filed;
             break;
           }
         }
@@ -260,6 +260,7 @@ Result<std::optional<std::string>> Workbook::ReadPart(std::string_view name) con
 
 void Workbook::ReleasePackage() {
   archive_.reset();
+  for (SheetEntry& sheet : sheets_) sheet.part = {};
   members_.clear();
   kept_parts_.clear();
 }
@@ -456,7 +457,9 @@ class WorkbookOpener {
     // As the reading will find it: the first entry with a part whose name
     // equals the first name.
     for (const SheetEntry& entry : entries) {
-      if (!entry.part.empty() && text::EqualsIgnoringCase(entry.name, entries.front().name)) return entry.part;
+      if (!entry.part.empty() && text::EqualsIgnoringCase(entry.name, entries.front().name)) {
+        return std::string(entry.part);
+      }
     }
     return std::nullopt;
   }

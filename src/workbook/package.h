@@ -44,8 +44,10 @@ inline constexpr uint64_t kMaxTotalUncompressedSize = 16'777'216'000;
 
 struct SheetEntry {
   std::string name;
-  // The member holding the sheet; empty when the package has none for it.
-  std::string part;
+  // The member holding the sheet, as the workbook files it (so that many
+  // sheets naming one member share its name); empty when the package has none
+  // for it, and once the package is let go.
+  std::string_view part;
 };
 
 // Parts of a workbook point into others (the number formats into the
@@ -66,6 +68,12 @@ class Workbook {
 
   // Whether the package has a member of that exact name.
   bool HasPart(std::string_view name) const { return members_.find(name) != members_.end(); }
+  // The name of that member as the workbook files it, valid as long as the
+  // package; empty when there is none.
+  std::string_view FiledName(std::string_view name) const {
+    auto member = members_.find(name);
+    return member == members_.end() ? std::string_view() : std::string_view(member->first);
+  }
 
   // The bytes of the member of that exact name, inflated now for the caller
   // alone (members are checked at opening but not kept, so that memory

@@ -495,7 +495,7 @@ Result<Parsed> ParseWithScanner(PartStream& pieces, ReadAhead::Piece piece, H& h
 // part in another encoding than UTF-8 is decoded whole; a UTF-8 one streams,
 // its byte-order mark left out.
 template <class H>
-Result<Parsed> ParseSheetPart(Workbook& workbook, const std::string& part, H& handler, SheetParser parser) {
+Result<Parsed> ParseSheetPart(Workbook& workbook, std::string_view part, H& handler, SheetParser parser) {
   Result<std::unique_ptr<PartStream>> opened = PartStream::Open(workbook, part);
   if (!opened) return std::move(opened).error();
   PartStream& pieces = *opened.value();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,35 @@ TEST(HostileTest, DeepNestingManyMembersAndSharedData) {
   run = RunTool({in, (dir.path() / "out.csv").string()}, dir);
   EXPECT_EQ(run.status, 0) << run.err;
   ExpectPeakBelow(run, kBaseKib);
+}
+
+TEST(HostileTest, ManySheetsNamingOneLongMemberShareItsName) {
+  // 20,000 sheets naming one relationship whose target is a member with a
+  // name of 60,000 bytes: a copy of the name for every sheet would take 1.2
+  // GB.
+  constexpr int kSheets = 20000;
+  const std::string part = "xl/worksheets/" + std::string(60000, 'n') + ".xml";
+  std::string workbook =
+      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>";
+  for (int i = 0; i < kSheets; ++i) workbook += "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>";
+  workbook += "</sheets></workbook>";
+  WorkbookBuilder builder;
+  builder.Sheet("S", InlineRow(1, {"h"}) + InlineRow(2, {"T", "2001"}));
+  std::map<std::string, std::string> parts = builder.Parts();
+  builder.Drop("xl/worksheets/sheet1.xml")
+      .Part(part, parts["xl/worksheets/sheet1.xml"])
+      .Part("xl/workbook.xml", workbook)
+      .Part("xl/_rels/workbook.xml.rels",
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" Type=\"t\" Target=\"/" +
+                part + "\"/></Relationships>");
+  TempDir dir;
+  const std::string in = dir.Write("in.xlsx", builder.Build());
+  RunResult run = RunTool({in, (dir.path() / "out.csv").string()}, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "T 1\n");
+  ExpectPeakBelow(run, kBaseKib + 32 * kMiB);
 }
 
 TEST(HostileTest, LargeCompoundFilesAreRefusedWithoutBeingReadWhole) {
