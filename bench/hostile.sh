@@ -16,8 +16,9 @@ runs=${BENCH_RUNS:-3}
 [[ $runs =~ ^[0-9]+$ ]] && [ "$runs" -ge 1 ] || { echo "hostile.sh: BENCH_RUNS must be at least 1" >&2; exit 2; }
 
 # Each kind and its N: a million unclosed "[" in a format code, 40,000 sheets
-# with as many relationships, 80,000 number formats used by as many cells.
-kinds=("brackets 1000000" "sheets 40000" "numfmts 80000")
+# with as many relationships, 80,000 number formats used by as many cells, a
+# comment of 32 MiB in a sheet that expat reads.
+kinds=("brackets 1000000" "sheets 40000" "numfmts 80000" "tokens 33554432")
 
 "$root/scripts/bootstrap.sh"
 targets=(measure)

@@ -11,6 +11,8 @@ KIND is one of:
             part exists, so every other sheet's target is looked for in vain
   numfmts   N number formats of distinct ids, N cell formats naming them, and
             N rows whose cells use each cell format once
+  tokens    a sheet that the scanner leaves to expat (a CDATA section) with
+            a comment of N bytes before its rows
 
 Plain ZIP writing through Python's zipfile (Deflate), nothing else needed.
 """
@@ -77,6 +79,10 @@ def parts(kind, n):
         # Ids from 164 up, as office programs number their own formats.
         style_part = styles([(164 + i, "0.0") for i in range(n)], [0] + [164 + i for i in range(n)])
         rows += [f'<row r="{r}"><c r="S{r}" s="{r - 1}"><v>{r}</v></c></row>' for r in range(2, n + 2)]
+    elif kind == "tokens":
+        rows.insert(0, "<!--" + "x" * n + "-->")
+        rows.append('<row r="2"><c r="A2" t="inlineStr"><is><t><![CDATA[T]]></t></is></c>'
+                    '<c r="B2"><v>2001</v></c></row>')
     else:
         raise SystemExit(f"make_hostile_workbook.py: unknown kind {kind}")
     result = {
