@@ -468,6 +468,27 @@ LocalTime Now() {
   return FromSystemTime(local);
 }
 
+// Both are one pointer in size, and all zeros is their initial state
+// (SRWLOCK_INIT, CONDITION_VARIABLE_INIT); neither needs freeing.
+static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == sizeof(void*));
+
+namespace {
+PSRWLOCK AsLock(void*& lock) { return reinterpret_cast<PSRWLOCK>(&lock); }
+PCONDITION_VARIABLE AsCondition(void*& condition) { return reinterpret_cast<PCONDITION_VARIABLE>(&condition); }
+}  // namespace
+
+void Mutex::lock() { ::AcquireSRWLockExclusive(AsLock(lock_)); }
+void Mutex::unlock() { ::ReleaseSRWLockExclusive(AsLock(lock_)); }
+
+void Condition::Wait(Mutex& mutex) {
+  // Without a time limit the wait ends when woken, or spuriously; callers
+  // check their condition again either way.
+  (void)::SleepConditionVariableSRW(AsCondition(condition_), AsLock(mutex.lock_), INFINITE, 0);
+}
+
+void Condition::NotifyOne() { ::WakeConditionVariable(AsCondition(condition_)); }
+void Condition::NotifyAll() { ::WakeAllConditionVariable(AsCondition(condition_)); }
+
 void ExitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
 
 }  // namespace platform
