@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -11,7 +12,15 @@
 
 namespace {
 
-std::mutex log_mutex;
+// Held while anything is written to the standard error, and while the
+// waiting lines change. Nothing is allocated while it is held, so that running
+// out of memory (which ends the run through AbortRun, taking it) can never
+// find it held by its own thread.
+platform::Mutex log_mutex;
+// The lines a LogBatch gathers, waiting to be written; guarded by log_mutex.
+char pending_lines[LogBatch::kLogBatchBytes];
+std::size_t pending_size = 0;
+int open_batches = 0;
 std::function<void()> abort_cleanup;
 std::vector<const char*> trace_frames;
 
@@ -24,6 +33,13 @@ void OnOutOfMemory() {
   memory_reserve.reset();
   std::set_new_handler(nullptr);
   AbortRun("out of memory");
+}
+
+// Writes the waiting lines; log_mutex held.
+void WritePendingLines() {
+  if (pending_size == 0) return;
+  platform::WriteStandardError(std::string_view(pending_lines, pending_size));
+  pending_size = 0;
 }
 
 }  // namespace
@@ -68,8 +84,28 @@ void LogLine(std::initializer_list<LogOperand> operands) {
   // moment of the call.
   platform::LocalTime now = platform::Now();
   std::string line = FormatLogLine(now, operands);
-  std::lock_guard<std::mutex> lock(log_mutex);
-  platform::WriteStandardError(line);
+  std::lock_guard<platform::Mutex> lock(log_mutex);
+  if (open_batches == 0) {
+    platform::WriteStandardError(line);
+    return;
+  }
+  if (line.size() > sizeof pending_lines - pending_size) WritePendingLines();
+  if (line.size() > sizeof pending_lines) {
+    platform::WriteStandardError(line);
+    return;
+  }
+  std::memcpy(pending_lines + pending_size, line.data(), line.size());
+  pending_size += line.size();
+}
+
+LogBatch::LogBatch() {
+  std::lock_guard<platform::Mutex> lock(log_mutex);
+  ++open_batches;
+}
+
+LogBatch::~LogBatch() {
+  std::lock_guard<platform::Mutex> lock(log_mutex);
+  if (--open_batches == 0) WritePendingLines();
 }
 
 std::string FormatAbortText(std::string_view message, std::string_view trace) {
@@ -86,6 +122,12 @@ std::string FormatAbortText(std::string_view message, std::string_view trace) {
 void SetAbortCleanup(std::function<void()> cleanup) { abort_cleanup = std::move(cleanup); }
 
 void AbortRun(std::string_view message) {
+  // Lines logged before the end go out before anything the end does, as
+  // they would have line by line.
+  {
+    std::lock_guard<platform::Mutex> lock(log_mutex);
+    WritePendingLines();
+  }
   if (abort_cleanup) {
     auto cleanup = std::move(abort_cleanup);
     abort_cleanup = nullptr;
@@ -93,7 +135,8 @@ void AbortRun(std::string_view message) {
   }
   std::string text = FormatAbortText(message, CurrentTrace());
   {
-    std::lock_guard<std::mutex> lock(log_mutex);
+    std::lock_guard<platform::Mutex> lock(log_mutex);
+    WritePendingLines();  // any the clean-up logged
     platform::WriteStandardError(text);
   }
   platform::ExitProcess(2);

@@ -49,4 +49,18 @@ TEST(AbortRunDeathTest, RunsCleanupThenExitsWithStatusTwo) {
       ::testing::ExitedWithCode(2), "cleanup\npanic: boom\n\n");
 }
 
+TEST(LogBatchDeathTest, WaitingLinesGoOutBeforeTheAbnormalEnd) {
+  // As line by line: the lines logged first, then what the clean-up writes,
+  // then the end's text.
+  EXPECT_EXIT(
+      {
+        LogBatch batch;
+        LogLine({"first"});
+        LogLine({7, "octavia"});
+        SetAbortCleanup([] { platform::WriteStandardError("cleanup\n"); });
+        AbortRun("boom");
+      },
+      ::testing::ExitedWithCode(2), " first\n.* 7 octavia\ncleanup\npanic: boom\n\n");
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "diagnostics.h"
+
 namespace {
 
 // The fields of an Aplikace in column order, A to R.
@@ -173,8 +175,12 @@ void AppsFolder::Restart() {
 RecordList AppsFolder::Finish() {
   if (open_) CloseGroup();
   open_ = false;
-  for (const Lines& run : lines_) {
-    for (std::size_t k = 0; k < run.count; ++k) LogDiagnostic(run.kind, run.first + k);
+  {
+    // Written a batch at a time: a catalogue may make hundreds of thousands.
+    LogBatch batch;
+    for (const Lines& run : lines_) {
+      for (std::size_t k = 0; k < run.count; ++k) LogDiagnostic(run.kind, run.first + k);
+    }
   }
   lines_.clear();
   return std::move(apps2_);

@@ -171,7 +171,9 @@ class OutputFile {
 Result<OutputFile> CreateOutputFile(const std::string& path);
 
 // Writes `text` (UTF-8) to the standard error in one call; shown as UTF-16
-// when the standard error is a Windows console. Failures are ignored.
+// when the standard error is a Windows console (which is asked once for each
+// handle the standard error has). Failures are ignored. Allocates nothing.
+// Calls must not overlap: the logger's lock keeps them apart.
 void WriteStandardError(std::string_view text);
 
 #ifdef _WIN32
@@ -242,7 +244,8 @@ struct LocalTime {
 };
 
 // The present moment in the system's local time zone, UTC when the zone
-// settings cannot be read.
+// settings cannot be read. The settings are read once, on the first call;
+// their daylight-saving rules apply to each moment.
 LocalTime Now();
 
 // Ends the process at once with `status`; no destructors run.

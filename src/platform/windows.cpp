@@ -59,19 +59,15 @@ std::string ToUtf8(std::wstring_view text) {
   return result;
 }
 
-// Converts UTF-8 to UTF-16 for the console; malformed bytes become U+FFFD
-// rather than losing the message.
-bool ToUtf16(std::string_view text, std::wstring& out) {
-  out.clear();
-  if (text.empty()) return true;
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
-  const int length = static_cast<int>(text.size());
-  const int needed = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-  if (needed <= 0) return false;
-  out.resize(static_cast<std::size_t>(needed));
-  const int written = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), needed);
-  out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
-  return written > 0;
+// Converts a console chunk of UTF-8 (at most kConsoleChunkBytes, which never
+// make more UTF-16 units) to UTF-16 in `out`, giving back the units written;
+// malformed bytes become U+FFFD rather than losing the message. 0 when the
+// conversion fails.
+std::size_t ToUtf16(std::string_view text, wchar_t (&out)[kConsoleChunkBytes]) {
+  if (text.empty() || text.size() > kConsoleChunkBytes) return 0;
+  const int written = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out,
+                                            static_cast<int>(kConsoleChunkBytes));
+  return written > 0 ? static_cast<std::size_t>(written) : 0;
 }
 
 bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -248,12 +244,15 @@ LocalTime FromSystemTime(const SYSTEMTIME& time) {
 }  // namespace
 
 void WriteConsolePieces(std::string_view text, const std::function<bool(std::wstring_view)>& write) {
-  std::wstring wide;
+  // On the stack: the standard error is written with the logger's lock held,
+  // where nothing may be allocated.
+  wchar_t wide[kConsoleChunkBytes];
   while (!text.empty()) {
     const std::size_t chunk = ConsoleChunkLength(text);
-    if (!ToUtf16(text.substr(0, chunk), wide)) return;
+    const std::size_t units = ToUtf16(text.substr(0, chunk), wide);
+    if (units == 0) return;
     text.remove_prefix(chunk);
-    if (!write(wide)) return;
+    if (!write(std::wstring_view(wide, units))) return;
   }
 }
 
@@ -446,10 +445,19 @@ Result<OutputFile> CreateOutputFile(const std::string& path) {
 }
 
 void WriteStandardError(std::string_view text) {
+  // Reading the handle costs nothing (it stands in the process's own
+  // memory); asking whether it is a console is a call into the system,
+  // made once for each handle the standard error has (one in a run).
+  static HANDLE known_handle = INVALID_HANDLE_VALUE;
+  static bool known_console = false;
   HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE || text.empty()) return;
-  DWORD mode = 0;
-  if (::GetConsoleMode(handle, &mode)) {
+  if (handle != known_handle) {
+    DWORD mode = 0;
+    known_console = ::GetConsoleMode(handle, &mode) != 0;
+    known_handle = handle;
+  }
+  if (known_console) {
     WriteConsoleText(handle, text);
     return;
   }
@@ -459,12 +467,22 @@ void WriteStandardError(std::string_view text) {
 }
 
 LocalTime Now() {
+  // The zone's settings (its offsets and daylight-saving rules) are read
+  // once, on the first call; the rules are applied to each moment anew.
+  struct Zone {
+    TIME_ZONE_INFORMATION information;
+    bool known;
+  };
+  static const Zone zone = [] {
+    Zone read{};
+    read.known = ::GetTimeZoneInformation(&read.information) != TIME_ZONE_ID_INVALID;
+    return read;
+  }();
   SYSTEMTIME utc;
   ::GetSystemTime(&utc);
-  TIME_ZONE_INFORMATION zone;
-  if (::GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return FromSystemTime(utc);
+  if (!zone.known) return FromSystemTime(utc);
   SYSTEMTIME local;
-  if (!::SystemTimeToTzSpecificLocalTime(&zone, &utc, &local)) return FromSystemTime(utc);
+  if (!::SystemTimeToTzSpecificLocalTime(&zone.information, &utc, &local)) return FromSystemTime(utc);
   return FromSystemTime(local);
 }
 
