@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "diagnostics.h"
+#include "text/bytes.h"
 
 namespace {
 
 // Equal texts; two views of the same bytes (texts from the shared-string
 // table, most of the time) need no comparison of their bytes.
 bool Same(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.data() == b.data() || a == b);
+  return a.size() == b.size() && (a.data() == b.data() || text::SameBytes(a, b));
 }
 
 }  // namespace
@@ -33,9 +34,9 @@ void LogDiagnostic(Diagnostic diagnostic, std::size_t index) {
 
 Aplikace2 MakeApp2(Aplikace app, std::vector<std::string_view>& years) {
   if (years.empty()) years.push_back(app.Year);
-  // string_view compares byte-wise as unsigned chars, a prefix first.
-  std::sort(years.begin(), years.end());
-  years.erase(std::unique(years.begin(), years.end()), years.end());
+  // Byte-wise as unsigned chars, a prefix first.
+  std::sort(years.begin(), years.end(), text::BytesBefore());
+  years.erase(std::unique(years.begin(), years.end(), text::BytesSame()), years.end());
 
   Aplikace2 folded;
   folded.Type = app.Type;

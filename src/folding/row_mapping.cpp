@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "diagnostics.h"
+#include "text/bytes.h"
 
 namespace {
 
@@ -102,15 +103,20 @@ void AppsFolder::Note(Diagnostic kind, std::size_t index) {
 
 void AppsFolder::AddYear(std::string_view year) {
   years_.push_back(YearText{year_text_.size(), year.size()});
-  year_text_.append(year);
+  // A year is a few bytes: appended one by one, without a library call.
+  if (year.size() <= 8) {
+    for (char c : year) year_text_.push_back(c);
+  } else {
+    year_text_.append(year);
+  }
   if (years_.size() >= std::max(kYearsBeforeCompaction, 2 * compacted_years_)) CompactYears();
 }
 
 void AppsFolder::CompactYears() {
   year_views_.clear();
   for (const YearText& year : years_) year_views_.push_back(std::string_view(year_text_).substr(year.offset, year.size));
-  std::sort(year_views_.begin(), year_views_.end());
-  year_views_.erase(std::unique(year_views_.begin(), year_views_.end()), year_views_.end());
+  std::sort(year_views_.begin(), year_views_.end(), text::BytesBefore());
+  year_views_.erase(std::unique(year_views_.begin(), year_views_.end(), text::BytesSame()), year_views_.end());
   year_scratch_.clear();
   years_.clear();
   for (std::string_view year : year_views_) {
