@@ -6,6 +6,7 @@
 #   bench/run.sh --rows N         the part-applications workbook of N data rows
 #   bench/run.sh --fold N         the fold-heavy workbook of N data rows
 #   bench/run.sh --runs N         N timed runs for every workbook
+#   bench/run.sh --windows [--runs N]   the Windows build under wine beside the Linux one (bench/windows.sh)
 # --rows and --fold may be given more than once; with either, only the
 # workbooks they name are timed. Timed runs per workbook, unless --runs is
 # given: BENCH_RUNS (default 5) below a million rows, BENCH_RUNS_LARGE
@@ -23,8 +24,11 @@ runs=${BENCH_RUNS:-5}
 large_runs=${BENCH_RUNS_LARGE:-3}
 workbooks=()
 
-usage() { sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; }
+usage() { sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; }
 is_count() { [[ $1 =~ ^[0-9]+$ ]] && [ "$1" -ge "$2" ]; }
+
+# The Windows comparison is a script of its own.
+if [ "${1:-}" = --windows ]; then shift; exec "$bench/windows.sh" "$@"; fi
 
 while [ $# -gt 0 ]; do
   case $1 in
