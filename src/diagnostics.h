@@ -13,6 +13,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -31,6 +32,10 @@ class LogOperand {
   LogOperand(Integer number) : number_(static_cast<int64_t>(number)) {}
 
   void AppendTo(std::string& out) const;
+  // Writes the operand at `out`, where `room` bytes are free: the bytes
+  // written, or kNoRoom (nothing written) when they would not fit.
+  static constexpr std::size_t kNoRoom = ~std::size_t{0};
+  std::size_t CopyTo(char* out, std::size_t room) const;
 
  private:
   std::string_view text_;

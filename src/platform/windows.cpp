@@ -478,12 +478,36 @@ LocalTime Now() {
     read.known = ::GetTimeZoneInformation(&read.information) != TIME_ZONE_ID_INVALID;
     return read;
   }();
+  // The moment is read as a count (cheap). Zones change their offsets on
+  // whole seconds, so the same second as the last call's has the same local
+  // time: that is kept, and the conversion (a dozen calendar computations in
+  // the system) is made once a second.
+  static SRWLOCK last_lock = SRWLOCK_INIT;
+  static uint64_t last_second = ~uint64_t{0};
+  static LocalTime last_time{};
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  const uint64_t second = (static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000000;
+  ::AcquireSRWLockExclusive(&last_lock);
+  const bool same = second == last_second;
+  const LocalTime kept = last_time;
+  ::ReleaseSRWLockExclusive(&last_lock);
+  if (same) return kept;
+
   SYSTEMTIME utc;
-  ::GetSystemTime(&utc);
-  if (!zone.known) return FromSystemTime(utc);
+  if (!::FileTimeToSystemTime(&now, &utc)) ::GetSystemTime(&utc);
+  LocalTime time;
   SYSTEMTIME local;
-  if (!::SystemTimeToTzSpecificLocalTime(&zone.information, &utc, &local)) return FromSystemTime(utc);
-  return FromSystemTime(local);
+  if (zone.known && ::SystemTimeToTzSpecificLocalTime(&zone.information, &utc, &local)) {
+    time = FromSystemTime(local);
+  } else {
+    time = FromSystemTime(utc);
+  }
+  ::AcquireSRWLockExclusive(&last_lock);
+  last_second = second;
+  last_time = time;
+  ::ReleaseSRWLockExclusive(&last_lock);
+  return time;
 }
 
 // Both are one pointer in size, and all zeros is their initial state
