@@ -8,10 +8,11 @@
 # fold-1000000), cached in bench/out/ alike, and octavia-200000: 200,000 data
 # rows of model Octavia, each of which the tool logs. Both builds run on the
 # cores BENCH_CPUS names (default 2,3), the wine server too; wine's own start
-# (the median of runs of the program without arguments, one beside every
-# timed run) is taken off the Windows times. Every run must succeed and both
+# (a run of the program without arguments beside every timed run) is taken
+# off each Windows time. Every run must succeed and both
 # builds must write the same CSV bytes. Timed runs per workbook: --runs N,
-# else BENCH_RUNS (default 5).
+# else BENCH_RUNS (default 5). BENCH_TOOL and BENCH_WINDOWS_TOOL time other
+# builds (e.g. an older commit's) instead of those built here.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bench=$root/bench
@@ -21,7 +22,7 @@ cpus=${BENCH_CPUS:-2,3}
 runs=${BENCH_RUNS:-5}
 workbooks=(rows-100000 rows-1000000 fold-1000000 octavia-200000)
 
-usage() { sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; }
+usage() { sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; }
 is_count() { [[ $1 =~ ^[0-9]+$ ]] && [ "$1" -ge 1 ]; }
 
 while [ $# -gt 0 ]; do
@@ -37,15 +38,24 @@ is_count "$runs" || { echo "windows.sh: BENCH_RUNS must be at least 1" >&2; exit
 command -v taskset >/dev/null || { echo "windows.sh: taskset (util-linux) is missing" >&2; exit 1; }
 
 "$root/scripts/bootstrap.sh"
-echo "building the Windows tool in $root/build-windows" >&2
-"$root/scripts/build-windows.sh" >&2
-windows_tool=$root/build-windows/yearloom.exe
+if [ -n "${BENCH_WINDOWS_TOOL:-}" ]; then
+  windows_tool=$BENCH_WINDOWS_TOOL
+  [ -f "$windows_tool" ] || { echo "windows.sh: BENCH_WINDOWS_TOOL $windows_tool is not a file" >&2; exit 2; }
+  "$root/scripts/bootstrap.sh" --windows
+else
+  echo "building the Windows tool in $root/build-windows" >&2
+  "$root/scripts/build-windows.sh" >&2
+  windows_tool=$root/build-windows/yearloom.exe
+fi
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+targets=(make_workbook measure)
+[ -n "${BENCH_TOOL:-}" ] || targets+=(yearloom)
 echo "building the optimised Linux tool and the benchmark's programs in $root/build" >&2
 (cd "$root" && cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DYEARLOOM_BENCH=ON >/dev/null &&
-  cmake --build build --target make_workbook measure yearloom -j "$jobs" >/dev/null)
+  cmake --build build --target "${targets[@]}" -j "$jobs" >/dev/null)
 programs=$root/build/bench
-linux_tool=$root/build/yearloom
+linux_tool=${BENCH_TOOL:-$root/build/yearloom}
+[ -x "$linux_tool" ] || { echo "windows.sh: BENCH_TOOL $linux_tool is not an executable" >&2; exit 2; }
 
 python=/usr/bin/python3
 if ! "$python" -c 'import xlsxwriter' 2>/dev/null; then
@@ -80,8 +90,8 @@ pinned() { taskset -c "$cpus" "$@"; }
 "$wine_run" --stop
 pinned "$wine_run" cmd.exe /c exit >/dev/null 2>&1 </dev/null || true
 
-# Wine's own start: runs of the Windows tool without arguments, which ends at
-# once (status 2), one beside every timed run; their median is taken off.
+# Wine's own start: a run of the Windows tool without arguments, which ends at
+# once (status 2), beside every timed run.
 start_ms=()
 time_start() {
   local report
@@ -111,9 +121,13 @@ for name in "${workbooks[@]}"; do
     linux_ms+=("$(value wall_ms <<<"$report")")
     report=$(pinned "$programs/measure" "$wine_run" "$windows_tool" "$workbook" "$windows_csv") ||
       { echo "windows.sh: the Windows tool failed on $workbook" >&2; exit 1; }
-    windows_ms+=("$(value wall_ms <<<"$report")")
+    whole=$(value wall_ms <<<"$report")
     time_start
-    printf '  run %d: Linux %s ms, Windows %s ms, wine start %s ms\n' "$i" "${linux_ms[-1]}" "${windows_ms[-1]}" "${start_ms[-1]}" >&2
+    # Wine's start wanders by some milliseconds over a few seconds: each run
+    # is paired with the start measured next to it.
+    windows_ms+=("$(awk -v t="$whole" -v s="${start_ms[-1]}" 'BEGIN { print t - s }')")
+    printf '  run %d: Linux %s ms, Windows %s ms (%s ms less wine start %s ms)\n' \
+      "$i" "${linux_ms[-1]}" "${windows_ms[-1]}" "$whole" "${start_ms[-1]}" >&2
   done
   l=$(printf '%s\n' "${linux_ms[@]}" | median)
   w=$(printf '%s\n' "${windows_ms[@]}" | median)
@@ -123,11 +137,10 @@ done
 start=$(printf '%s\n' "${start_ms[@]}" | median)
 
 echo
-printf 'cores %s, %s timed runs each; wine start %.3f s (median of %d runs) taken off the Windows times\n' \
+printf 'cores %s, %s timed runs each; wine start (median %.3f s of %d runs) taken off each Windows run\n' \
   "$cpus" "$runs" "$(awk -v s="$start" 'BEGIN { print s / 1000 }')" "${#start_ms[@]}"
 printf '%-16s %9s %11s %7s\n' "workbook" "Linux s" "Windows s" "ratio"
 for line in "${results[@]}"; do
   IFS=$'\t' read -r name l w <<<"$line"
-  awk -v name="$name" -v l="$l" -v w="$w" -v s="$start" \
-    'BEGIN { printf "%-16s %9.3f %11.3f %6.2fx\n", name, l / 1000, (w - s) / 1000, (w - s) / l }'
+  awk -v name="$name" -v l="$l" -v w="$w" 'BEGIN { printf "%-16s %9.3f %11.3f %6.2fx\n", name, l / 1000, w / 1000, w / l }'
 done
