@@ -481,18 +481,17 @@ LocalTime Now() {
   // The moment is read as a count (cheap). Zones change their offsets on
   // whole seconds, so the same second as the last call's has the same local
   // time: that is kept, and the conversion (a dozen calendar computations in
-  // the system) is made once a second.
-  static SRWLOCK last_lock = SRWLOCK_INIT;
-  static uint64_t last_second = ~uint64_t{0};
-  static LocalTime last_time{};
+  // the system) is made once a second. Kept per thread, so that no lock is
+  // taken for it.
+  struct Last {
+    uint64_t second = ~uint64_t{0};
+    LocalTime time{};
+  };
+  thread_local Last last;
   FILETIME now;
   ::GetSystemTimeAsFileTime(&now);
   const uint64_t second = (static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000000;
-  ::AcquireSRWLockExclusive(&last_lock);
-  const bool same = second == last_second;
-  const LocalTime kept = last_time;
-  ::ReleaseSRWLockExclusive(&last_lock);
-  if (same) return kept;
+  if (second == last.second) return last.time;
 
   SYSTEMTIME utc;
   if (!::FileTimeToSystemTime(&now, &utc)) ::GetSystemTime(&utc);
@@ -503,10 +502,8 @@ LocalTime Now() {
   } else {
     time = FromSystemTime(utc);
   }
-  ::AcquireSRWLockExclusive(&last_lock);
-  last_second = second;
-  last_time = time;
-  ::ReleaseSRWLockExclusive(&last_lock);
+  last.second = second;
+  last.time = time;
   return time;
 }
 
