@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# make_fold_workbook.py ROWS OUTPUT.xlsx
+# make_fold_workbook.py [--octavia] ROWS OUTPUT.xlsx
 #
 # Writes the benchmark's fold-heavy workbook with XlsxWriter in its
 # constant-memory mode, as programs that stream large exports write them: a
@@ -10,7 +10,8 @@
 # type, intake), so ROWS rows fold into ROWS / 1,000 records; inside a run the
 # year walks over 125 model years and the other fields change from row to row,
 # so every record carries a long year list and the last row's texts. One run
-# in fifty is an Octavia, whose rows the tool logs.
+# in fifty is an Octavia, whose rows the tool logs. With --octavia every run
+# is one, so that every data row gives a log line: the log-heavy workbook.
 #
 # Everything comes from a fixed seed; the creation time is fixed too, so the
 # same XlsxWriter version writes the same bytes. Needs Debian's
@@ -35,19 +36,24 @@ WORDS = ["oil", "air", "fuel", "cabin", "heavy duty", "premium", "front", "rear"
 
 
 def main():
-    if len(sys.argv) != 3 or not sys.argv[1].isdigit() or int(sys.argv[1]) > MAX_DATA_ROWS:
-        sys.exit("usage: make_fold_workbook.py ROWS OUTPUT.xlsx   (ROWS from 0 to %d)" % MAX_DATA_ROWS)
-    rows = int(sys.argv[1])
+    args = sys.argv[1:]
+    all_octavia = args[:1] == ["--octavia"]
+    if all_octavia:
+        args = args[1:]
+    if len(args) != 2 or not args[0].isdigit() or int(args[0]) > MAX_DATA_ROWS:
+        sys.exit("usage: make_fold_workbook.py [--octavia] ROWS OUTPUT.xlsx   (ROWS from 0 to %d)" % MAX_DATA_ROWS)
+    rows = int(args[0])
+    output = args[1]
     rng = random.Random(0x796561726C6F6F6D)
 
-    book = xlsxwriter.Workbook(sys.argv[2], {"constant_memory": True})
+    book = xlsxwriter.Workbook(output, {"constant_memory": True})
     book.set_properties({"created": datetime.datetime(2024, 1, 1)})
     sheet = book.add_worksheet("Applications")
     sheet.write_row(0, 0, HEADER)
     row = 1
     run = 0
     while row <= rows:
-        model = "Octavia" if run % 50 == 7 else "Model %d" % run
+        model = "Octavia" if all_octavia or run % 50 == 7 else "Model %d" % run
         part = "P-%06d" % rng.randrange(1000000)
         description = " ".join(rng.choice(WORDS) for _ in range(rng.randrange(3, 8))).capitalize()
         app_type = "Automotive" if run % 3 else "Light truck"
@@ -67,7 +73,7 @@ def main():
             row += 1
         run += 1
     book.close()
-    print("%s: %d data rows in runs of %d" % (sys.argv[2], rows, RUN_LENGTH))
+    print("%s: %d data rows in runs of %d" % (output, rows, RUN_LENGTH))
 
 
 if __name__ == "__main__":

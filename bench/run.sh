@@ -7,6 +7,7 @@
 #   bench/run.sh --fold N         the fold-heavy workbook of N data rows
 #   bench/run.sh --runs N         N timed runs for every workbook
 #   bench/run.sh --hostile        small hostile workbooks at N and 2N (bench/hostile.sh)
+#   bench/run.sh --windows [--runs N]   the Windows build under wine beside the Linux one (bench/windows.sh)
 # --rows and --fold may be given more than once; with either, only the
 # workbooks they name are timed. Timed runs per workbook, unless --runs is
 # given: BENCH_RUNS (default 5) below a million rows, BENCH_RUNS_LARGE
@@ -24,11 +25,14 @@ runs=${BENCH_RUNS:-5}
 large_runs=${BENCH_RUNS_LARGE:-3}
 workbooks=()
 
-usage() { sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; }
+usage() { sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; }
 is_count() { [[ $1 =~ ^[0-9]+$ ]] && [ "$1" -ge "$2" ]; }
 
 # The hostile workbooks are timed by a script of their own.
 if [ "${1:-}" = --hostile ]; then shift; exec bash "$bench/hostile.sh" "$@"; fi
+# The Windows comparison is a script of its own.
+if [ "${1:-}" = --windows ]; then shift; exec "$bench/windows.sh" "$@"; fi
+
 while [ $# -gt 0 ]; do
   case $1 in
     --rows|--fold)

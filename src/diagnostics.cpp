@@ -5,13 +5,23 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <vector>
 
+#include "text/bytes.h"
 #include "text/decimal.h"
 
 namespace {
 
-std::mutex log_mutex;
+// Held while anything is written to the standard error, and while the
+// waiting lines change. Nothing is allocated while it is held, so that running
+// out of memory (which ends the run through AbortRun, taking it) can never
+// find it held by its own thread.
+platform::Mutex log_mutex;
+// The lines a LogBatch gathers, waiting to be written; guarded by log_mutex.
+char pending_lines[LogBatch::kLogBatchBytes];
+std::size_t pending_size = 0;
+int open_batches = 0;
 std::function<void()> abort_cleanup;
 std::vector<const char*> trace_frames;
 
@@ -26,6 +36,13 @@ void OnOutOfMemory() {
   AbortRun("out of memory");
 }
 
+// Writes the waiting lines; log_mutex held.
+void WritePendingLines() {
+  if (pending_size == 0) return;
+  platform::WriteStandardError(std::string_view(pending_lines, pending_size));
+  pending_size = 0;
+}
+
 }  // namespace
 
 void LogOperand::AppendTo(std::string& out) const {
@@ -38,7 +55,77 @@ void LogOperand::AppendTo(std::string& out) const {
   out.append(digits, end);
 }
 
+namespace {
+
+// Lines up to this long, with a year of four digits (nearly all of them),
+// are made on the stack, without an allocation.
+constexpr std::size_t kShortLineBytes = 256;
+
+// Two digits of `value` (0 to 99) at `out`.
+void PutTwoDigits(char* out, int value) {
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
+}
+
+// The whole line for `operands` at `time` into `out`, giving back its
+// length; 0 when the year has other than four digits, a field of the time
+// is out of its range, or the line would not fit. The same bytes as the
+// general path of FormatLogLine.
+std::size_t FormatShortLogLine(const platform::LocalTime& time, std::initializer_list<LogOperand> operands,
+                               char (&out)[kShortLineBytes]) {
+  const auto in_range = [](int value) { return value >= 0 && value <= 99; };
+  if (time.year < 1000 || time.year > 9999 || !in_range(time.month) || !in_range(time.day) || !in_range(time.hour) ||
+      !in_range(time.minute) || !in_range(time.second)) {
+    return 0;
+  }
+  const int year = static_cast<int>(time.year);
+  PutTwoDigits(out, year / 100);
+  PutTwoDigits(out + 2, year % 100);
+  out[4] = '/';
+  PutTwoDigits(out + 5, time.month);
+  out[7] = '/';
+  PutTwoDigits(out + 8, time.day);
+  out[10] = ' ';
+  PutTwoDigits(out + 11, time.hour);
+  out[13] = ':';
+  PutTwoDigits(out + 14, time.minute);
+  out[16] = ':';
+  PutTwoDigits(out + 17, time.second);
+  out[19] = ' ';
+  std::size_t size = 20;
+  bool first = true;
+  for (const LogOperand& operand : operands) {
+    if (!first) {
+      if (size == kShortLineBytes) return 0;
+      out[size++] = ' ';
+    }
+    first = false;
+    const std::size_t written = operand.CopyTo(out + size, kShortLineBytes - size);
+    if (written == LogOperand::kNoRoom) return 0;
+    size += written;
+  }
+  if (size == kShortLineBytes) return 0;
+  out[size++] = '\n';
+  return size;
+}
+
+}  // namespace
+
+std::size_t LogOperand::CopyTo(char* out, std::size_t room) const {
+  if (is_text_) {
+    if (text_.size() > room) return kNoRoom;
+    text::CopyBytes(out, text_.data(), text_.size());
+    return text_.size();
+  }
+  const auto [end, error] = std::to_chars(out, out + room, number_);
+  return error == std::errc() ? static_cast<std::size_t>(end - out) : kNoRoom;
+}
+
 std::string FormatLogLine(const platform::LocalTime& time, std::initializer_list<LogOperand> operands) {
+  char short_line[kShortLineBytes];
+  if (const std::size_t size = FormatShortLogLine(time, operands, short_line); size > 0) {
+    return std::string(short_line, size);
+  }
   std::string line;
   line.reserve(64);
   text::AppendZeroPadded(line, time.year, 4);
@@ -63,13 +150,49 @@ std::string FormatLogLine(const platform::LocalTime& time, std::initializer_list
   return line;
 }
 
+namespace {
+
+// Writes `line` now, or adds it to the waiting lines while a batch lives;
+// log_mutex held.
+void WriteOrKeepLine(std::string_view line) {
+  if (open_batches == 0) {
+    platform::WriteStandardError(line);
+    return;
+  }
+  if (line.size() > sizeof pending_lines - pending_size) WritePendingLines();
+  if (line.size() > sizeof pending_lines) {
+    platform::WriteStandardError(line);
+    return;
+  }
+  text::CopyBytes(pending_lines + pending_size, line.data(), line.size());
+  pending_size += line.size();
+}
+
+}  // namespace
+
 void LogLine(std::initializer_list<LogOperand> operands) {
   // The clock is read before anything is formatted: the line carries the
   // moment of the call.
   platform::LocalTime now = platform::Now();
+  char short_line[kShortLineBytes];
+  if (const std::size_t size = FormatShortLogLine(now, operands, short_line); size > 0) {
+    std::lock_guard<platform::Mutex> lock(log_mutex);
+    WriteOrKeepLine(std::string_view(short_line, size));
+    return;
+  }
   std::string line = FormatLogLine(now, operands);
-  std::lock_guard<std::mutex> lock(log_mutex);
-  platform::WriteStandardError(line);
+  std::lock_guard<platform::Mutex> lock(log_mutex);
+  WriteOrKeepLine(line);
+}
+
+LogBatch::LogBatch() {
+  std::lock_guard<platform::Mutex> lock(log_mutex);
+  ++open_batches;
+}
+
+LogBatch::~LogBatch() {
+  std::lock_guard<platform::Mutex> lock(log_mutex);
+  if (--open_batches == 0) WritePendingLines();
 }
 
 std::string FormatAbortText(std::string_view message, std::string_view trace) {
@@ -86,6 +209,12 @@ std::string FormatAbortText(std::string_view message, std::string_view trace) {
 void SetAbortCleanup(std::function<void()> cleanup) { abort_cleanup = std::move(cleanup); }
 
 void AbortRun(std::string_view message) {
+  // Lines logged before the end go out before anything the end does, as
+  // they would have line by line.
+  {
+    std::lock_guard<platform::Mutex> lock(log_mutex);
+    WritePendingLines();
+  }
   if (abort_cleanup) {
     auto cleanup = std::move(abort_cleanup);
     abort_cleanup = nullptr;
@@ -93,7 +222,8 @@ void AbortRun(std::string_view message) {
   }
   std::string text = FormatAbortText(message, CurrentTrace());
   {
-    std::lock_guard<std::mutex> lock(log_mutex);
+    std::lock_guard<platform::Mutex> lock(log_mutex);
+    WritePendingLines();  // any the clean-up logged
     platform::WriteStandardError(text);
   }
   platform::ExitProcess(2);

@@ -2,7 +2,11 @@
 // standard error.
 //
 // LogLine formats one time-stamped line and writes it in a single write under
-// a lock; a line that cannot be written is dropped. AbortRun runs the
+// a lock; a line that cannot be written is dropped. While a LogBatch lives,
+// lines are gathered instead and written in batches of whole lines, the same
+// bytes in the same order; a batch that cannot be written is dropped as a
+// line is. Whatever waits goes out before any other text on the standard
+// error (the abnormal end's included) and when the batch goes. AbortRun runs the
 // registered clean-up, writes "panic: " with the message, an empty line and a
 // trace of the active stage and operation, and ends the process with status 2.
 // Nothing here writes to the standard output.
@@ -28,6 +32,10 @@ class LogOperand {
   LogOperand(Integer number) : number_(static_cast<int64_t>(number)) {}
 
   void AppendTo(std::string& out) const;
+  // Writes the operand at `out`, where `room` bytes are free: the bytes
+  // written, or kNoRoom (nothing written) when they would not fit.
+  static constexpr std::size_t kNoRoom = ~std::size_t{0};
+  std::size_t CopyTo(char* out, std::size_t room) const;
 
  private:
   std::string_view text_;
@@ -41,6 +49,22 @@ std::string FormatLogLine(const platform::LocalTime& time, std::initializer_list
 
 // Logs one line with the present local time.
 void LogLine(std::initializer_list<LogOperand> operands);
+
+// While one lives, LogLine gathers its lines (each with the time of its own
+// call) and writes them a batch at a time, up to kLogBatchBytes a write, so
+// that many lines cost a few system calls instead of one each; a line longer
+// than that goes out alone. The lines waiting are written when the last
+// LogBatch goes, and by AbortRun before its own text. Nests; allocates
+// nothing.
+class LogBatch {
+ public:
+  static constexpr std::size_t kLogBatchBytes = 16 * 1024;
+
+  LogBatch();
+  ~LogBatch();
+  LogBatch(const LogBatch&) = delete;
+  LogBatch& operator=(const LogBatch&) = delete;
+};
 
 // The text AbortRun writes: "panic: " and the message, each line feed inside
 // it followed by a tab, a line feed, an empty line and the trace lines.

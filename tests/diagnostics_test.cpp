@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 namespace {
 
 TEST(LogLineTest, FormatsHeaderAndOperands) {
@@ -21,6 +24,15 @@ TEST(LogLineTest, FormatsHeaderAndOperands) {
       {ancient, "0987/12/31 23:59:59 -5 a b\n", FormatLogLine(ancient, {int64_t{-5}, "a", "b"})},
       // A text ending in a line feed still gets the line's own line feed.
       {morning, "2024/03/07 09:05:02 two\n\n", FormatLogLine(morning, {"two\n"})},
+      {morning, "2024/03/07 09:05:02 -9223372036854775808 9223372036854775807\n",
+       FormatLogLine(morning, {INT64_MIN, INT64_MAX})},
+      // Lines of 255, 256 and 257 bytes, and a longer one: whole, however long.
+      {morning, "2024/03/07 09:05:02 " + std::string(234, 'x') + "\n", FormatLogLine(morning, {std::string(234, 'x')})},
+      {morning, "2024/03/07 09:05:02 " + std::string(235, 'x') + "\n", FormatLogLine(morning, {std::string(235, 'x')})},
+      {morning, "2024/03/07 09:05:02 " + std::string(234, 'x') + " 7\n",
+       FormatLogLine(morning, {std::string(234, 'x'), 7})},
+      {morning, "2024/03/07 09:05:02 " + std::string(5000, 'y') + "\n",
+       FormatLogLine(morning, {std::string(5000, 'y')})},
   };
   for (const Case& c : cases) EXPECT_EQ(c.line, c.expected);
 }
@@ -47,6 +59,20 @@ TEST(AbortRunDeathTest, RunsCleanupThenExitsWithStatusTwo) {
         AbortRun("boom");
       },
       ::testing::ExitedWithCode(2), "cleanup\npanic: boom\n\n");
+}
+
+TEST(LogBatchDeathTest, WaitingLinesGoOutBeforeTheAbnormalEnd) {
+  // As line by line: the lines logged first, then what the clean-up writes,
+  // then the end's text.
+  EXPECT_EXIT(
+      {
+        LogBatch batch;
+        LogLine({"first"});
+        LogLine({7, "octavia"});
+        SetAbortCleanup([] { platform::WriteStandardError("cleanup\n"); });
+        AbortRun("boom");
+      },
+      ::testing::ExitedWithCode(2), " first\n.* 7 octavia\ncleanup\npanic: boom\n\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -22,10 +23,10 @@ ReadAhead::ReadAhead(MemberReader reader, const ReadAheadOptions& options)
 
 ReadAhead::~ReadAhead() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     stop_ = true;
   }
-  released_changed_.notify_all();
+  released_changed_.NotifyAll();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -49,14 +50,14 @@ void ReadAhead::Fill(Slot& slot) {
 void ReadAhead::Produce() {
   for (uint64_t index = 0;; ++index) {
     {
-      std::unique_lock<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       if (!stop_ && index - released_ >= slots_.size()) {
         // The ring is full: sleep until half of it is free again, so that
         // one wake-up (a system call on the caller's side) serves several
         // pieces instead of one.
         resume_at_ = index + (slots_.size() + 1) / 2 - slots_.size();
         sleeping_ = true;
-        released_changed_.wait(lock, [&] { return stop_ || released_ >= resume_at_; });
+        released_changed_.Wait(mutex_, [&] { return stop_ || released_ >= resume_at_; });
         sleeping_ = false;
       }
       if (stop_) return;
@@ -65,10 +66,10 @@ void ReadAhead::Produce() {
     Fill(slot);
     const bool done = slot.last || slot.fault != MemberReader::Fault::kNone;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       filled_ = index + 1;
     }
-    filled_changed_.notify_one();
+    filled_changed_.NotifyOne();
     if (done) return;
   }
 }
@@ -79,8 +80,8 @@ ReadAhead::Slot& ReadAhead::Await(uint64_t index) {
     Fill(slot);
     return slot;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  filled_changed_.wait(lock, [&] { return filled_ > index; });
+  std::lock_guard<platform::Mutex> lock(mutex_);
+  filled_changed_.Wait(mutex_, [&] { return filled_ > index; });
   return slot;
 }
 
@@ -88,11 +89,11 @@ void ReadAhead::Release(uint64_t index) {
   if (!thread_.joinable()) return;
   bool wake;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     released_ = index;
     wake = sleeping_ && released_ >= resume_at_;
   }
-  if (wake) released_changed_.notify_one();
+  if (wake) released_changed_.NotifyOne();
 }
 
 Result<ReadAhead::Piece> ReadAhead::Next(std::string_view keep) {

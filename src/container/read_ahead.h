@@ -13,16 +13,15 @@
 // caller's own thread, with the same results.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "container/zip.h"
+#include "platform/platform.h"
 #include "result.h"
 
 namespace container {
@@ -85,9 +84,11 @@ class ReadAhead {
   const ReadAheadOptions options_;
   std::vector<Slot> slots_;
 
-  std::mutex mutex_;
-  std::condition_variable filled_changed_;
-  std::condition_variable released_changed_;
+  // The system's own lock and conditions: each hand-off between the two
+  // threads goes through them.
+  platform::Mutex mutex_;
+  platform::Condition filled_changed_;
+  platform::Condition released_changed_;
   uint64_t filled_ = 0;    // pieces the helper has finished
   uint64_t released_ = 0;  // pieces the caller has handed back
   bool stop_ = false;

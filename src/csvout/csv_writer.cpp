@@ -9,6 +9,8 @@
 #define YEARLOOM_CSV_SSE2 1
 #endif
 
+#include "text/bytes.h"
+
 namespace csvout {
 namespace {
 
@@ -112,7 +114,7 @@ bool CsvRowWriter::Put(std::string_view bytes) {
   while (!bytes.empty()) {
     if (used_ == kCsvBufferSize && !HandOver()) return false;
     std::size_t take = std::min(bytes.size(), kCsvBufferSize - used_);
-    std::memcpy(buffer_ + used_, bytes.data(), take);
+    text::CopyBytes(buffer_ + used_, bytes.data(), take);
     used_ += take;
     bytes.remove_prefix(take);
   }
@@ -139,11 +141,12 @@ Result<void> CsvRowWriter::WriteRow(std::span<const std::string_view> fields) {
     ok = Put('"');
     // Copy runs between double quotes whole; each double quote is doubled.
     while (ok) {
-      std::size_t quote = field.find('"');
-      ok = Put(field.substr(0, quote));
-      if (!ok || quote == std::string_view::npos) break;
+      const char* end = field.data() + field.size();
+      const char* quote = text::FindByte(field.data(), end, '"');
+      ok = Put(std::string_view(field.data(), static_cast<std::size_t>(quote - field.data())));
+      if (!ok || quote == end) break;
       ok = Put("\"\"");
-      field.remove_prefix(quote + 1);
+      field.remove_prefix(static_cast<std::size_t>(quote - field.data()) + 1);
     }
     if (ok) ok = Put('"');
   }

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "text/bytes.h"
+
 namespace folding {
 namespace {
 
 // Equal texts; two views of the same bytes (texts from the shared-string
 // table, most of the time) need no comparison of their bytes.
 bool Same(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.data() == b.data() || a == b);
+  return a.size() == b.size() && (a.data() == b.data() || text::SameBytes(a, b));
 }
 
 // The fields an Aplikace2 takes from its group's last record, with the column
@@ -55,9 +57,9 @@ Diagnostic DiagnosticOf(const Aplikace& app) {
 
 Aplikace2 MakeApp2(Aplikace app, std::vector<std::string_view>& years) {
   if (years.empty()) years.push_back(app.Year);
-  // string_view compares byte-wise as unsigned chars, a prefix first.
-  std::sort(years.begin(), years.end());
-  years.erase(std::unique(years.begin(), years.end()), years.end());
+  // Byte-wise as unsigned chars, a prefix first.
+  std::sort(years.begin(), years.end(), text::BytesBefore());
+  years.erase(std::unique(years.begin(), years.end(), text::BytesSame()), years.end());
 
   Aplikace2 folded;
   folded.Type = app.Type;
@@ -125,7 +127,12 @@ void GroupApps::Note(Diagnostic kind, std::size_t index) {
 
 void GroupApps::AddYear(std::string_view year) {
   years_.push_back(YearText{year_text_.size(), year.size()});
-  year_text_.append(year);
+  // A year is a few bytes: appended one by one, without a library call.
+  if (year.size() <= 8) {
+    for (char c : year) year_text_.push_back(c);
+  } else {
+    year_text_.append(year);
+  }
   if (years_.size() >= std::max(kYearsBeforeCompaction, 2 * compacted_years_)) CompactYears();
 }
 
@@ -133,8 +140,8 @@ void GroupApps::CompactYears() {
   year_views_.clear();
   for (const YearText& year : years_)
     year_views_.push_back(std::string_view(year_text_).substr(year.offset, year.size));
-  std::sort(year_views_.begin(), year_views_.end());
-  year_views_.erase(std::unique(year_views_.begin(), year_views_.end()), year_views_.end());
+  std::sort(year_views_.begin(), year_views_.end(), text::BytesBefore());
+  year_views_.erase(std::unique(year_views_.begin(), year_views_.end(), text::BytesSame()), year_views_.end());
   year_scratch_.clear();
   years_.clear();
   for (std::string_view year : year_views_) {

@@ -1,6 +1,6 @@
 // The operating system behind one small interface: reading files whole or by
-// position, the output file, the standard error, the clock, large memory blocks and the
-// process exit.
+// position, the output file, the standard error, the clock, large memory blocks, a
+// lock and condition for two threads, and the process exit.
 //
 // There is one implementation per system (posix.cpp, windows.cpp); exactly one
 // is compiled in, beside memory.cpp and input_file.cpp, which serve both. Every failure comes back as the finished message text, with
@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#ifndef _WIN32
+#include <condition_variable>
+#include <mutex>
+#endif
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,7 +171,9 @@ class OutputFile {
 Result<OutputFile> CreateOutputFile(const std::string& path);
 
 // Writes `text` (UTF-8) to the standard error in one call; shown as UTF-16
-// when the standard error is a Windows console. Failures are ignored.
+// when the standard error is a Windows console (which is asked once for each
+// handle the standard error has). Failures are ignored. Allocates nothing.
+// Calls must not overlap: the logger's lock keeps them apart.
 void WriteStandardError(std::string_view text);
 
 #ifdef _WIN32
@@ -177,6 +183,55 @@ void WriteStandardError(std::string_view text);
 // gives back false to stop. Malformed bytes are shown as U+FFFD.
 void WriteConsolePieces(std::string_view text, const std::function<bool(std::wstring_view)>& write);
 #endif
+
+// A lock for sharing state between two threads, and a condition that one
+// thread waits on under it until the other notifies it: the system's own
+// primitives (on Windows a slim reader/writer lock and a condition variable,
+// which wait without a round trip through a threads library; elsewhere the
+// standard library's). lock() and unlock() carry the names std::lock_guard
+// and std::unique_lock expect. Neither can fail or be copied.
+class Mutex {
+ public:
+  Mutex() = default;
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+
+  void lock();
+  void unlock();
+
+ private:
+  friend class Condition;
+#ifdef _WIN32
+  void* lock_ = nullptr;  // an SRWLOCK, whose unlocked state is all zeros
+#else
+  std::mutex mutex_;
+#endif
+};
+
+class Condition {
+ public:
+  Condition() = default;
+  Condition(const Condition&) = delete;
+  Condition& operator=(const Condition&) = delete;
+
+  // Releases `mutex`, which the caller holds, waits for a notification and
+  // takes it again; may also come back without one.
+  void Wait(Mutex& mutex);
+  // Waits, `mutex` held, until `done()` is true.
+  template <class Predicate>
+  void Wait(Mutex& mutex, Predicate done) {
+    while (!done()) Wait(mutex);
+  }
+  void NotifyOne();
+  void NotifyAll();
+
+ private:
+#ifdef _WIN32
+  void* condition_ = nullptr;  // a CONDITION_VARIABLE, all zeros at first
+#else
+  std::condition_variable condition_;
+#endif
+};
 
 // A civil date and time to the second.
 struct LocalTime {
@@ -189,7 +244,8 @@ struct LocalTime {
 };
 
 // The present moment in the system's local time zone, UTC when the zone
-// settings cannot be read.
+// settings cannot be read. The settings are read once, on the first call;
+// their daylight-saving rules apply to each moment.
 LocalTime Now();
 
 // Ends the process at once with `status`; no destructors run.

@@ -221,6 +221,19 @@ LocalTime Now() {
                    parts.tm_hour, parts.tm_min, parts.tm_sec};
 }
 
+void Mutex::lock() { mutex_.lock(); }
+void Mutex::unlock() { mutex_.unlock(); }
+
+void Condition::Wait(Mutex& mutex) {
+  // The caller holds the lock and keeps holding it afterwards.
+  std::unique_lock<std::mutex> lock(mutex.mutex_, std::adopt_lock);
+  condition_.wait(lock);
+  lock.release();
+}
+
+void Condition::NotifyOne() { condition_.notify_one(); }
+void Condition::NotifyAll() { condition_.notify_all(); }
+
 void ExitProcess(int status) { std::_Exit(status); }
 
 }  // namespace platform

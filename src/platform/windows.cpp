@@ -59,19 +59,15 @@ std::string ToUtf8(std::wstring_view text) {
   return result;
 }
 
-// Converts UTF-8 to UTF-16 for the console; malformed bytes become U+FFFD
-// rather than losing the message.
-bool ToUtf16(std::string_view text, std::wstring& out) {
-  out.clear();
-  if (text.empty()) return true;
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
-  const int length = static_cast<int>(text.size());
-  const int needed = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-  if (needed <= 0) return false;
-  out.resize(static_cast<std::size_t>(needed));
-  const int written = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), needed);
-  out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
-  return written > 0;
+// Converts a console chunk of UTF-8 (at most kConsoleChunkBytes, which never
+// make more UTF-16 units) to UTF-16 in `out`, giving back the units written;
+// malformed bytes become U+FFFD rather than losing the message. 0 when the
+// conversion fails.
+std::size_t ToUtf16(std::string_view text, wchar_t (&out)[kConsoleChunkBytes]) {
+  if (text.empty() || text.size() > kConsoleChunkBytes) return 0;
+  const int written = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out,
+                                            static_cast<int>(kConsoleChunkBytes));
+  return written > 0 ? static_cast<std::size_t>(written) : 0;
 }
 
 bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -248,12 +244,15 @@ LocalTime FromSystemTime(const SYSTEMTIME& time) {
 }  // namespace
 
 void WriteConsolePieces(std::string_view text, const std::function<bool(std::wstring_view)>& write) {
-  std::wstring wide;
+  // On the stack: the standard error is written with the logger's lock held,
+  // where nothing may be allocated.
+  wchar_t wide[kConsoleChunkBytes];
   while (!text.empty()) {
     const std::size_t chunk = ConsoleChunkLength(text);
-    if (!ToUtf16(text.substr(0, chunk), wide)) return;
+    const std::size_t units = ToUtf16(text.substr(0, chunk), wide);
+    if (units == 0) return;
     text.remove_prefix(chunk);
-    if (!write(wide)) return;
+    if (!write(std::wstring_view(wide, units))) return;
   }
 }
 
@@ -446,10 +445,19 @@ Result<OutputFile> CreateOutputFile(const std::string& path) {
 }
 
 void WriteStandardError(std::string_view text) {
+  // Reading the handle costs nothing (it stands in the process's own
+  // memory); asking whether it is a console is a call into the system,
+  // made once for each handle the standard error has (one in a run).
+  static HANDLE known_handle = INVALID_HANDLE_VALUE;
+  static bool known_console = false;
   HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE || text.empty()) return;
-  DWORD mode = 0;
-  if (::GetConsoleMode(handle, &mode)) {
+  if (handle != known_handle) {
+    DWORD mode = 0;
+    known_console = ::GetConsoleMode(handle, &mode) != 0;
+    known_handle = handle;
+  }
+  if (known_console) {
     WriteConsoleText(handle, text);
     return;
   }
@@ -459,14 +467,66 @@ void WriteStandardError(std::string_view text) {
 }
 
 LocalTime Now() {
+  // The zone's settings (its offsets and daylight-saving rules) are read
+  // once, on the first call; the rules are applied to each moment anew.
+  struct Zone {
+    TIME_ZONE_INFORMATION information;
+    bool known;
+  };
+  static const Zone zone = [] {
+    Zone read{};
+    read.known = ::GetTimeZoneInformation(&read.information) != TIME_ZONE_ID_INVALID;
+    return read;
+  }();
+  // The moment is read as a count (cheap). Zones change their offsets on
+  // whole seconds, so the same second as the last call's has the same local
+  // time: that is kept, and the conversion (a dozen calendar computations in
+  // the system) is made once a second. Kept per thread, so that no lock is
+  // taken for it.
+  struct Last {
+    uint64_t second = ~uint64_t{0};
+    LocalTime time{};
+  };
+  thread_local Last last;
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  const uint64_t second = (static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000000;
+  if (second == last.second) return last.time;
+
   SYSTEMTIME utc;
-  ::GetSystemTime(&utc);
-  TIME_ZONE_INFORMATION zone;
-  if (::GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return FromSystemTime(utc);
+  if (!::FileTimeToSystemTime(&now, &utc)) ::GetSystemTime(&utc);
+  LocalTime time;
   SYSTEMTIME local;
-  if (!::SystemTimeToTzSpecificLocalTime(&zone, &utc, &local)) return FromSystemTime(utc);
-  return FromSystemTime(local);
+  if (zone.known && ::SystemTimeToTzSpecificLocalTime(&zone.information, &utc, &local)) {
+    time = FromSystemTime(local);
+  } else {
+    time = FromSystemTime(utc);
+  }
+  last.second = second;
+  last.time = time;
+  return time;
 }
+
+// Both are one pointer in size, and all zeros is their initial state
+// (SRWLOCK_INIT, CONDITION_VARIABLE_INIT); neither needs freeing.
+static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == sizeof(void*));
+
+namespace {
+PSRWLOCK AsLock(void*& lock) { return reinterpret_cast<PSRWLOCK>(&lock); }
+PCONDITION_VARIABLE AsCondition(void*& condition) { return reinterpret_cast<PCONDITION_VARIABLE>(&condition); }
+}  // namespace
+
+void Mutex::lock() { ::AcquireSRWLockExclusive(AsLock(lock_)); }
+void Mutex::unlock() { ::ReleaseSRWLockExclusive(AsLock(lock_)); }
+
+void Condition::Wait(Mutex& mutex) {
+  // Without a time limit the wait ends when woken, or spuriously; callers
+  // check their condition again either way.
+  (void)::SleepConditionVariableSRW(AsCondition(condition_), AsLock(mutex.lock_), INFINITE, 0);
+}
+
+void Condition::NotifyOne() { ::WakeConditionVariable(AsCondition(condition_)); }
+void Condition::NotifyAll() { ::WakeAllConditionVariable(AsCondition(condition_)); }
 
 void ExitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
 

@@ -48,6 +48,8 @@ std::optional<folding::RecordList> AppsFolder::Finish() {
 }
 
 void LogDiagnosticLines(std::span<const folding::DiagnosticRun> runs) {
+  // Written a batch at a time: a catalogue may make hundreds of thousands.
+  LogBatch batch;
   for (const folding::DiagnosticRun& run : runs) {
     for (std::size_t k = 0; k < run.count; ++k) {
       if (run.kind == folding::Diagnostic::kOctavia) LogLine({run.first + k, "octavia"});

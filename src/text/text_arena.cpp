@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/bytes.h"
+
 namespace text {
 
 std::string_view TextArena::Store(std::string_view text) {
@@ -17,7 +19,7 @@ std::string_view TextArena::Store(std::string_view text) {
     used_ = 0;
   }
   char* at = reinterpret_cast<char*>(chunks_.back().get()) + used_;
-  std::memcpy(at, text.data(), text.size());
+  CopyBytes(at, text.data(), text.size());
   used_ += text.size();
   return std::string_view(at, text.size());
 }

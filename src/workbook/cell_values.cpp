@@ -146,7 +146,10 @@ CellTextResult CellText(const RawCell& cell, const CellContext& context, CellScr
     kind = numfmt::CellKind::kBoolean;
   } else if (cell.type == CellType::kInlineString) {
     kind = numfmt::CellKind::kInlineString;
-    if (cell.has_inline_string) {
+    if (cell.has_inline_string && !MayHoldEscapes(cell.inline_text)) {
+      // Nearly always: nothing to decode, so no copy either.
+      text = cell.inline_text;
+    } else if (cell.has_inline_string) {
       scratch.text.assign(cell.inline_text);
       DecodeEscapes(scratch.text);
       text = scratch.text;

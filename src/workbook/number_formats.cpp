@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/bytes.h"
+
 namespace workbook {
 
 struct NumberFormats::Cache {
@@ -95,7 +97,8 @@ std::string_view NumberFormats::FormatCellText(std::string_view text, int64_t st
   }
   if (slot == Cache::kNoCode) return text;
   Cache::Rendered& kept = cache_->rendered[Cache::Place(slot, kind, text)];
-  if (kept.code == slot && kept.kind == kind && kept.text == text) return kept.changed ? std::string_view(kept.shown) : text;
+  if (kept.code == slot && kept.kind == kind && text::SameBytes(kept.text, text))
+    return kept.changed ? std::string_view(kept.shown) : text;
   const bool changed = cache_->codes[slot].Render(text, kind, date1904_, out);
   kept.code = slot;
   kept.kind = kind;

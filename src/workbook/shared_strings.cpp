@@ -13,8 +13,8 @@ constexpr std::size_t kEscapeLength = 7;
 }  // namespace
 
 void DecodeEscapes(std::string& text) {
-  std::size_t found = text.find("_x");
-  if (found == std::string::npos) return;
+  if (!MayHoldEscapes(text)) return;
+  const std::size_t found = text.find("_x");
   std::string out;
   out.reserve(text.size());
   out.append(text, 0, found);

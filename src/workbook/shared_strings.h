@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "result.h"
+#include "text/bytes.h"
 #include "xml/xml.h"
 
 namespace workbook {
@@ -22,6 +23,15 @@ namespace workbook {
 // Decodes every _xHHHH_ escape of `text`, left to right without overlap;
 // escapes of UTF-16 surrogate halves are removed.
 void DecodeEscapes(std::string& text);
+// Whether `text` holds "_x", without which DecodeEscapes leaves it as it is.
+// Inline: it is asked for every inline string of a sheet.
+inline bool MayHoldEscapes(std::string_view text) {
+  const char* end = text.data() + text.size();
+  for (const char* p = text.data(); (p = text::FindByte(p, end, '_')) != end; ++p) {
+    if (end - p > 1 && p[1] == 'x') return true;
+  }
+  return false;
+}
 
 // Collects the text of one string item from the events inside its element
 // ("si" or "is"). Names are compared by local name.

@@ -7,6 +7,7 @@
 #include "container/read_ahead.h"
 #include "container/zip.h"
 #include "text/ascii.h"
+#include "text/bytes.h"
 #include "text/case_folding.h"
 #include "text/encodings.h"
 #include "workbook/cell_values.h"
@@ -350,20 +351,21 @@ class SheetReader final : public xml::Handler {
       open_[open_count_++] = SheetCell{position, text.text, true};
       return;
     }
-    std::string& row_text = row_texts_[current_text_];
-    if (row_text.capacity() - row_text.size() < text.text.size()) GrowRowText(text.text.size());
-    const std::size_t at = row_text.size();
-    row_text.append(text.text);
-    open_[open_count_++] = SheetCell{position, std::string_view(row_text.data() + at, text.text.size())};
+    std::size_t& used = row_used_[current_text_];
+    if (row_texts_[current_text_].size() - used < text.text.size()) GrowRowText(text.text.size());
+    char* at = row_texts_[current_text_].data() + used;
+    text::CopyBytes(at, text.text.data(), text.text.size());
+    used += text.text.size();
+    open_[open_count_++] = SheetCell{position, std::string_view(at, text.text.size())};
   }
 
   // Makes room for `more` bytes of the entry's texts; the cells' views move
   // with them.
   void GrowRowText(std::size_t more) {
     std::string& row_text = row_texts_[current_text_];
-    std::string grown;
-    grown.reserve(std::max(row_text.capacity() * 2, row_text.size() + more));
-    grown.append(row_text);
+    const std::size_t used = row_used_[current_text_];
+    std::string grown(std::max({row_text.size() * 2, used + more, std::size_t{256}}), '\0');
+    std::memcpy(grown.data(), row_text.data(), used);
     for (SheetCell& cell : std::span<SheetCell>(open_.data(), open_count_)) {
       if (!cell.shared) {
         cell.text = std::string_view(grown.data() + (cell.text.data() - row_text.data()), cell.text.size());
@@ -383,7 +385,7 @@ class SheetReader final : public xml::Handler {
     ++delivered_;
     open_count_ = 0;
     current_text_ ^= 1;
-    row_texts_[current_text_].clear();
+    row_used_[current_text_] = 0;
   }
 
   Workbook& workbook_;
@@ -397,8 +399,10 @@ class SheetReader final : public xml::Handler {
   std::vector<SheetCell> open_;  // kept cells of the entry being filled: the first open_count_
   std::size_t open_count_ = 0;
   // Their texts but the shared ones, and those of the entry delivered last:
-  // the buffers take turns.
+  // the buffers take turns. Each is written to its first row_used_ bytes
+  // only: its size is its room.
   std::array<std::string, 2> row_texts_;
+  std::array<std::size_t, 2> row_used_{};
   std::size_t current_text_ = 0;
   int64_t entry_ = 0;            // row number of that entry; 0 before any
   int64_t previous_row_ = 0;     // number of the last row element

@@ -44,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/bytes.h"
 #include "text/utf8.h"
 #include "xml/byte_search.h"
 #include "xml/xml.h"
@@ -523,7 +524,8 @@ class Scanner {
   static bool PlainTextBefore(const char* start, const char* end, std::string_view closing, const char*& next,
                               std::string_view& text) {
     const char* stop = Search::TextStop(start, end);
-    if (static_cast<std::size_t>(end - stop) < closing.size() || std::memcmp(stop, closing.data(), closing.size()) != 0) {
+    if (static_cast<std::size_t>(end - stop) < closing.size() ||
+        !text::SameBytes(std::string_view(stop, closing.size()), closing)) {
       return false;
     }
     text = std::string_view(start, static_cast<std::size_t>(stop - start));

@@ -75,6 +75,24 @@ TEST(RunTest, ConvertsFoldsAndLogs) {
                                Line("2014", "2014", "2014", "Octavia", "P1", "c", "Automotive", "EO-1"));
 }
 
+TEST(RunTest, ManyLogLinesComeWholeAndInOrder) {
+  // Far more lines than one write of the log takes, of two lengths: every
+  // line whole, none lost or repeated, the count last.
+  std::vector<std::vector<std::string>> rows;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    const bool accord = i % 7 == 3;
+    rows.push_back(Data(std::to_string(1900 + i % 100), accord ? "Accord" : "Octavia", "P" + std::to_string(i / 10)));
+    expected += accord ? "T accord\n" : "T " + std::to_string(i) + " octavia\n";
+  }
+  expected += "T 3000\n";
+  TempDir dir;
+  std::string in = dir.Write("in.xlsx", WorkbookBuilder().Sheet("Apps", SheetOf(rows)).Build());
+  RunResult run = RunTool({in, (dir.path() / "out.csv").string()}, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, expected);
+}
+
 TEST(RunTest, SheetsWithoutDataRows) {
   TempDir dir;
   struct Case {
