@@ -156,12 +156,12 @@ class OutputFile {
 
  private:
   friend Result<OutputFile> CreateOutputFile(const std::string& path);
+  // The system's file, as for InputFile: kNoFile when there is none (closed,
+  // or moved from).
+  static constexpr std::intptr_t kNoFile = -1;
+  static void CloseNative(std::intptr_t native);
   std::string path_;
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  std::intptr_t native_ = kNoFile;
 };
 
 // Opens `path` for writing only, creating it (mode 666 before the umask) when

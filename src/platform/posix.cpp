@@ -143,27 +143,14 @@ uint32_t InputFile::ReadNative(uint64_t offset, char* out, std::size_t n) const 
 
 std::string InputFile::ReadError(uint32_t code) const { return FileError("read", path_, static_cast<int>(code)).message; }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_) {
-  other.fd_ = -1;
+void OutputFile::CloseNative(std::intptr_t native) {
+  if (native != kNoFile) ::close(static_cast<int>(native));
 }
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    path_ = std::move(other.path_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() { Close(); }
 
 Result<std::size_t> OutputFile::Write(std::string_view data) {
   std::size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+    ssize_t n = ::write(static_cast<int>(native_), data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return FileError("write", path_, errno);
@@ -172,13 +159,6 @@ Result<std::size_t> OutputFile::Write(std::string_view data) {
     done += static_cast<std::size_t>(n);
   }
   return done;
-}
-
-void OutputFile::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
 }
 
 Result<OutputFile> CreateOutputFile(const std::string& path) {
@@ -198,7 +178,7 @@ Result<OutputFile> CreateOutputFile(const std::string& path) {
   }
   OutputFile file;
   file.path_ = path;
-  file.fd_ = fd;
+  file.native_ = fd;
   return file;
 }
 

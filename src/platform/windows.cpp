@@ -188,8 +188,6 @@ bool WidePath(const std::string& path, std::wstring& wide) {
   return true;
 }
 
-HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
-
 // Writes all of `data` to `handle` with WriteFile. Gives back the bytes
 // written; stops early, with `error` set, on a failure, and with `error` 0
 // when the system accepts nothing without complaint.
@@ -377,37 +375,17 @@ uint32_t InputFile::ReadNative(uint64_t offset, char* out, std::size_t n) const 
 
 std::string InputFile::ReadError(uint32_t code) const { return FileError("read", path_, code).message; }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)), handle_(other.handle_) {
-  other.handle_ = nullptr;
+void OutputFile::CloseNative(std::intptr_t native) {
+  if (native != kNoFile) ::CloseHandle(reinterpret_cast<HANDLE>(native));
 }
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    path_ = std::move(other.path_);
-    handle_ = other.handle_;
-    other.handle_ = nullptr;
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() { Close(); }
 
 Result<std::size_t> OutputFile::Write(std::string_view data) {
-  // A closed file holds nullptr; INVALID_HANDLE_VALUE is never stored.
-  if (handle_ == nullptr) return FileError("write", path_, ERROR_INVALID_HANDLE);
+  // A closed file holds kNoFile (INVALID_HANDLE_VALUE), never a handle.
+  if (native_ == kNoFile) return FileError("write", path_, ERROR_INVALID_HANDLE);
   DWORD error = ERROR_SUCCESS;
-  const std::size_t done = WriteAll(AsHandle(handle_), data, error);
+  const std::size_t done = WriteAll(reinterpret_cast<HANDLE>(native_), data, error);
   if (error != ERROR_SUCCESS) return FileError("write", path_, error);
   return done;
-}
-
-void OutputFile::Close() {
-  if (handle_ != nullptr) {
-    ::CloseHandle(AsHandle(handle_));
-    handle_ = nullptr;
-  }
 }
 
 Result<OutputFile> CreateOutputFile(const std::string& path) {
@@ -440,7 +418,7 @@ Result<OutputFile> CreateOutputFile(const std::string& path) {
 
   OutputFile file;
   file.path_ = path;
-  file.handle_ = handle;
+  file.native_ = reinterpret_cast<std::intptr_t>(handle);
   return file;
 }
 
