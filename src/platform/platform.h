@@ -47,11 +47,6 @@ void PrepareProcess();
 // its three-byte form, which the file functions here turn back).
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
-// Reads the whole file at `path` into memory and closes it before returning.
-// Errors: "open <path>: <reason>" and "read <path>: <reason>", with `path`
-// exactly as given.
-Result<std::string> ReadWholeFile(const std::string& path);
-
 // A file open for reading by position, from several threads at once, so that
 // only the bytes needed are read, when they are needed, into buffers the
 // reader reuses. A file that cannot be read by position (a pipe, a terminal,

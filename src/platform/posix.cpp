@@ -74,24 +74,13 @@ uint64_t RegularFileSize(int fd) {
   return static_cast<uint64_t>(info.st_size);
 }
 
-// Reads the file open as `fd` to its end and closes it.
+// Reads the file open as `fd`, whose size is not known ahead (a pipe, a
+// terminal), to its end in chunks, and closes it.
 Result<std::string> ReadToEnd(int fd, const std::string& path) {
-  // The bytes the file's size announces are read straight into the string;
-  // anything beyond them (a file that grew, or one whose size is not known)
-  // comes in chunks and is appended.
   std::string data;
-  if (const uint64_t size = RegularFileSize(fd); size > 0) {
-    data.reserve(static_cast<std::size_t>(size));
-    AdviseLargePages(data.data(), data.capacity());
-    data.resize(static_cast<std::size_t>(size));
-  }
-  std::size_t filled = 0;
   char chunk[1 << 16];
   for (;;) {
-    const bool direct = filled < data.size();
-    char* into = direct ? data.data() + filled : chunk;
-    const std::size_t room = direct ? data.size() - filled : sizeof chunk;
-    ssize_t n = ::read(fd, into, room);
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
       int error_number = errno;
@@ -99,21 +88,13 @@ Result<std::string> ReadToEnd(int fd, const std::string& path) {
       return FileError("read", path, error_number);
     }
     if (n == 0) break;
-    if (!direct) data.append(chunk, static_cast<std::size_t>(n));
-    filled += static_cast<std::size_t>(n);
+    data.append(chunk, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  data.resize(filled);
   return data;
 }
 
 }  // namespace
-
-Result<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = OpenForReading(path);
-  if (fd < 0) return FileError("open", path, errno);
-  return ReadToEnd(fd, path);
-}
 
 void InputFile::CloseNative(std::intptr_t native) {
   if (native != kNoFile) ::close(static_cast<int>(native));

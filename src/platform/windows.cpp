@@ -24,7 +24,7 @@ namespace {
 // a DWORD, and a gigabyte keeps each call well inside it.
 constexpr std::size_t kMaxIoBytes = std::size_t{1} << 30;
 
-// Read buffer for ReadWholeFile.
+// Read buffer for a file read whole at opening.
 constexpr DWORD kReadChunkBytes = DWORD{1} << 16;
 
 // Bytes of UTF-8 converted and shown per WriteConsoleW call. Older consoles
@@ -305,12 +305,10 @@ uint64_t DiskFileSize(HANDLE handle) {
   return static_cast<uint64_t>(size.QuadPart);
 }
 
-// Reads the file open as `handle` to its end and closes it.
+// Reads the file open as `handle`, whose size is not known ahead (a pipe, a
+// console, a device), to its end in chunks, and closes it.
 Result<std::string> ReadToEnd(HANDLE handle, const std::string& path) {
   std::string data;
-  if (const uint64_t size = DiskFileSize(handle); size > 0 && size <= data.max_size()) {
-    data.reserve(static_cast<std::size_t>(size));
-  }
   char chunk[kReadChunkBytes];
   for (;;) {
     DWORD n = 0;
@@ -329,12 +327,6 @@ Result<std::string> ReadToEnd(HANDLE handle, const std::string& path) {
 }
 
 }  // namespace
-
-Result<std::string> ReadWholeFile(const std::string& path) {
-  HANDLE handle = OpenForReading(path);
-  if (handle == INVALID_HANDLE_VALUE) return FileError("open", path, ::GetLastError());
-  return ReadToEnd(handle, path);
-}
 
 void InputFile::CloseNative(std::intptr_t native) {
   if (native != kNoFile) ::CloseHandle(reinterpret_cast<HANDLE>(native));

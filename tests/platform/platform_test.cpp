@@ -14,6 +14,7 @@
 #include <cstdio>
 #endif
 
+#include "reference/files.h"
 #include "support/workbook_builder.h"
 
 namespace {
@@ -31,15 +32,14 @@ std::string Pattern(std::size_t size) {
 }
 
 // Files of sizes around the reader's chunk and beyond a few huge pages come
-// back byte for byte: the bytes the size announces are read straight into the
-// result.
+// back byte for byte.
 TEST(ReadWholeFileTest, ReadsEveryByteOfFilesOfAnySize) {
   TempDir dir;
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
                            std::size_t{65537}, (std::size_t{5} << 20) + 3}) {
     const std::string bytes = Pattern(size);
     const std::string path = dir.Write("file" + std::to_string(size), bytes);
-    Result<std::string> read = platform::ReadWholeFile(path);
+    Result<std::string> read = reference::ReadWholeFile(path);
     ASSERT_TRUE(read.ok()) << read.error().message;
     EXPECT_TRUE(read.value() == bytes) << "size " << size << ", read " << read.value().size();
   }
@@ -64,7 +64,7 @@ TEST(ReadWholeFileTest, ReadsAPipeToItsEnd) {
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   const std::string bytes = Pattern(200000);
   std::thread writer = PipeWriter(path, bytes);
-  Result<std::string> read = platform::ReadWholeFile(path);
+  Result<std::string> read = reference::ReadWholeFile(path);
   writer.join();
   ASSERT_TRUE(read.ok()) << read.error().message;
   EXPECT_TRUE(read.value() == bytes) << "read " << read.value().size();
@@ -124,7 +124,7 @@ TEST(InputFileTest, ReadsOtherFilesWholeAndFailsAsWholeReadingDoes) {
 #endif
   for (const std::string& path : {(dir.path() / "missing").string(), dir.path().string()}) {
     Result<platform::InputFile> opened = platform::InputFile::Open(path);
-    Result<std::string> whole = platform::ReadWholeFile(path);
+    Result<std::string> whole = reference::ReadWholeFile(path);
     ASSERT_FALSE(opened.ok()) << path;
     ASSERT_FALSE(whole.ok()) << path;
     EXPECT_EQ(opened.error().message, whole.error().message);

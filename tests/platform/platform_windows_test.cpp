@@ -1,13 +1,13 @@
 // The Windows side of the platform layer, against the system itself: how the
 // output file is opened and shared, the system's texts, the console and the
 // local time.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
 #include "platform/platform.h"
+#include "reference/files.h"
 #include "support/system_texts.h"
 #include "support/workbook_builder.h"
 
@@ -95,7 +95,7 @@ TEST(WindowsInputTest, ReadsAWorkbookThatAnotherProgramHoldsOpenForWriting) {
   dir.Write("book.xlsx", "bytes");
   HANDLE holder = Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  auto read = platform::ReadWholeFile(path.string());
+  auto read = reference::ReadWholeFile(path.string());
   ::CloseHandle(holder);
   ASSERT_TRUE(read.ok()) << read.error().message;
   EXPECT_EQ(read.value(), "bytes");
