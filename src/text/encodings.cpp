@@ -21,8 +21,6 @@ std::size_t Pointer(int lead, int lead_base, int row_length, int trail, int trai
 
 namespace tables = encodings_data;
 
-constexpr char32_t kReplacementCharacter = 0xFFFD;
-
 // No label is longer than this; longer text can be rejected before folding it.
 constexpr std::size_t kMaxLabelLength = 32;
 
@@ -30,12 +28,10 @@ constexpr std::size_t kMaxLabelLength = 32;
 // without one costs nothing to check.
 constexpr std::size_t kMaxDeclarationBytes = 512;
 
-bool IsAsciiWhiteSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
 // Appends a code point as UTF-8. Surrogates are never produced by the
 // decoders; they are kept out of UTF-8 anyway.
 void AppendScalar(std::string& out, char32_t cp) {
-  text::AppendUtf8(out, cp >= 0xD800 && cp <= 0xDFFF ? kReplacementCharacter : cp);
+  AppendUtf8(out, cp >= 0xD800 && cp <= 0xDFFF ? kReplacementCharacter : cp);
 }
 
 // The input of a decoder. Whenever a decoder puts bytes back in front of the
@@ -64,57 +60,19 @@ char32_t IndexCodePoint(std::span<const T> index, std::size_t pointer) {
   return pointer < index.size() ? static_cast<char32_t>(index[pointer]) : 0;
 }
 
+// Each ill-formed subpart becomes one U+FFFD, and reading goes on with the
+// byte after it.
 void DecodeUtf8(std::string_view in, std::string& out) {
-  ByteQueue queue(in);
-  char32_t cp = 0;
-  int needed = 0;
-  int seen = 0;
-  int lower = 0x80;
-  int upper = 0xBF;
-  for (;;) {
-    const int byte = queue.Read();
-    if (byte == ByteQueue::kEnd) {
-      if (needed != 0) AppendScalar(out, kReplacementCharacter);
-      return;
-    }
-    if (needed == 0) {
-      if (byte < 0x80) {
-        out.push_back(static_cast<char>(byte));
-      } else if (InRange(byte, 0xC2, 0xDF)) {
-        needed = 1;
-        cp = byte & 0x1F;
-      } else if (InRange(byte, 0xE0, 0xEF)) {
-        if (byte == 0xE0) lower = 0xA0;
-        if (byte == 0xED) upper = 0x9F;
-        needed = 2;
-        cp = byte & 0xF;
-      } else if (InRange(byte, 0xF0, 0xF4)) {
-        if (byte == 0xF0) lower = 0x90;
-        if (byte == 0xF4) upper = 0x8F;
-        needed = 3;
-        cp = byte & 0x7;
-      } else {
-        AppendScalar(out, kReplacementCharacter);
-      }
+  const char* p = in.data();
+  const char* const end = p + in.size();
+  while (p != end) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      out.push_back(*p++);
       continue;
     }
-    if (!InRange(byte, lower, upper)) {
-      cp = 0;
-      needed = seen = 0;
-      lower = 0x80;
-      upper = 0xBF;
-      queue.Unread(1);
-      AppendScalar(out, kReplacementCharacter);
-      continue;
-    }
-    lower = 0x80;
-    upper = 0xBF;
-    cp = (cp << 6) | (byte & 0x3F);
-    if (++seen == needed) {
-      AppendScalar(out, cp);
-      cp = 0;
-      needed = seen = 0;
-    }
+    const Utf8Scalar scalar = DecodeUtf8At(p, end);
+    AppendScalar(out, scalar.code_point);
+    p += scalar.length;
   }
 }
 
@@ -542,40 +500,6 @@ bool IsPrint(char32_t cp) {
   return it != printable.begin() && cp <= (it - 1)->last;
 }
 
-// The code point at the start of `s` and its length in bytes, or nothing when
-// `s` does not start with a well-formed UTF-8 sequence.
-std::optional<std::pair<char32_t, std::size_t>> DecodeRune(std::string_view s) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char first = byte(0);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  int lower = 0x80;
-  int upper = 0xBF;
-  if (first < 0x80) return std::pair{char32_t{first}, std::size_t{1}};
-  if (InRange(first, 0xC2, 0xDF)) {
-    length = 2;
-    cp = first & 0x1F;
-  } else if (InRange(first, 0xE0, 0xEF)) {
-    length = 3;
-    cp = first & 0xF;
-    if (first == 0xE0) lower = 0xA0;
-    if (first == 0xED) upper = 0x9F;
-  } else if (InRange(first, 0xF0, 0xF4)) {
-    length = 4;
-    cp = first & 0x7;
-    if (first == 0xF0) lower = 0x90;
-    if (first == 0xF4) upper = 0x8F;
-  } else {
-    return std::nullopt;
-  }
-  if (s.size() < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!InRange(byte(i), i == 1 ? lower : 0x80, i == 1 ? upper : 0xBF)) return std::nullopt;
-    cp = (cp << 6) | (byte(i) & 0x3F);
-  }
-  return std::pair{cp, length};
-}
-
 void AppendHex(std::string& out, uint32_t value, int digits) {
   constexpr std::string_view kHexDigits = "0123456789abcdef";
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHexDigits[(value >> shift) & 0xF]);
@@ -586,14 +510,16 @@ void AppendHex(std::string& out, uint32_t value, int digits) {
 std::string QuoteLikeGo(std::string_view text) {
   std::string out = "\"";
   while (!text.empty()) {
-    const auto rune = DecodeRune(text);
-    if (!rune) {
+    // An ill-formed byte is escaped alone, and quoting goes on with the next.
+    const Utf8Scalar rune = DecodeUtf8At(text, 0);
+    if (!rune.well_formed) {
       out += "\\x";
       AppendHex(out, static_cast<unsigned char>(text[0]), 2);
       text.remove_prefix(1);
       continue;
     }
-    const auto [cp, length] = *rune;
+    const char32_t cp = rune.code_point;
+    const std::size_t length = rune.length;
     const std::string_view encoded = text.substr(0, length);
     text.remove_prefix(length);
     if (cp == '"' || cp == '\\') {
@@ -632,25 +558,25 @@ std::string QuoteLikeGo(std::string_view text) {
 
 // ---- The XML declaration ---------------------------------------------------------
 
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // The value of the encoding pseudo-attribute of an XML declaration at the
 // very start of `document`, if there is one and it reads cleanly up to there.
 std::optional<std::string_view> DeclaredEncoding(std::string_view document) {
   constexpr std::string_view kOpen = "<?xml";
   constexpr std::string_view kClose = "?>";
   const std::string_view head = document.substr(0, kMaxDeclarationBytes);
-  if (!head.starts_with(kOpen) || head.size() == kOpen.size() || !IsXmlSpace(head[kOpen.size()])) return std::nullopt;
+  if (!head.starts_with(kOpen) || head.size() == kOpen.size() || !IsXmlWhiteSpace(head[kOpen.size()])) {
+    return std::nullopt;
+  }
   const std::size_t close = head.find(kClose, kOpen.size());
   if (close == std::string_view::npos) return std::nullopt;
   std::string_view rest = head.substr(kOpen.size(), close - kOpen.size());
   const auto skip_space = [&] {
-    while (!rest.empty() && IsXmlSpace(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && IsXmlWhiteSpace(rest.front())) rest.remove_prefix(1);
   };
   for (;;) {
     skip_space();
     std::size_t name_end = 0;
-    while (name_end < rest.size() && rest[name_end] != '=' && !IsXmlSpace(rest[name_end])) ++name_end;
+    while (name_end < rest.size() && rest[name_end] != '=' && !IsXmlWhiteSpace(rest[name_end])) ++name_end;
     if (name_end == 0) return std::nullopt;
     const std::string_view name = rest.substr(0, name_end);
     rest.remove_prefix(name_end);
