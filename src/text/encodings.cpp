@@ -316,103 +316,129 @@ void DecodeEucJp(std::string_view in, std::string& out) {
   }
 }
 
-// One state machine over the bytes, as the web's encoding rules give it (the
-// escape sequences switch among its states); kept whole to be read against
-// them.
-void DecodeIso2022Jp(std::string_view in, std::string& out) {
-  enum class State { kAscii, kRoman, kKatakana, kLeadByte, kTrailByte, kEscapeStart, kEscape };
-  constexpr int kEscapeByte = 0x1B;
-  ByteQueue queue(in);
-  State state = State::kAscii;
-  State output_state = State::kAscii;
-  int lead = 0;
-  bool output = false;  // nothing came out since the last escape sequence
-  for (;;) {
-    const int byte = queue.Read();
-    const bool end = byte == ByteQueue::kEnd;
-    switch (state) {
-      case State::kAscii:
-      case State::kRoman:
-      case State::kKatakana:
-      case State::kLeadByte:
-        if (byte == kEscapeByte) {
-          state = State::kEscapeStart;
-          continue;
-        }
-        if (end) return;
-        output = false;
-        if (state == State::kRoman && byte == 0x5C) {
-          AppendScalar(out, 0x00A5);
-        } else if (state == State::kRoman && byte == 0x7E) {
-          AppendScalar(out, 0x203E);
-        } else if ((state == State::kAscii || state == State::kRoman) && IsAscii(byte) && byte != 0x0E &&
-                   byte != 0x0F) {
-          out.push_back(static_cast<char>(byte));
-        } else if (state == State::kKatakana && InRange(byte, 0x21, 0x5F)) {
-          AppendScalar(out, static_cast<char32_t>(0xFF61 - 0x21 + byte));
-        } else if (state == State::kLeadByte && InRange(byte, 0x21, 0x7E)) {
-          lead = byte;
-          state = State::kTrailByte;
-        } else {
-          AppendScalar(out, kReplacementCharacter);
-        }
-        continue;
-      case State::kTrailByte: {
-        if (byte == kEscapeByte) {
-          state = State::kEscapeStart;
-          AppendScalar(out, kReplacementCharacter);
-          continue;
-        }
-        state = State::kLeadByte;
-        char32_t cp = 0;
-        if (InRange(byte, 0x21, 0x7E)) {
-          cp = IndexCodePoint(tables::kJis0208, Pointer(lead, 0x21, 94, byte, 0x21));
-        }
-        AppendScalar(out, cp != 0 ? cp : kReplacementCharacter);
-        continue;
-      }
-      case State::kEscapeStart:
-        if (byte == 0x24 || byte == 0x28) {
-          lead = byte;
-          state = State::kEscape;
-          continue;
-        }
-        if (!end) queue.Unread(1);
-        output = false;
-        state = output_state;
-        AppendScalar(out, kReplacementCharacter);
-        continue;
-      case State::kEscape: {
-        const int escape_lead = lead;
-        lead = 0;
-        std::optional<State> chosen;
-        if (escape_lead == 0x28 && byte == 0x42) {
-          chosen = State::kAscii;
-        } else if (escape_lead == 0x28 && byte == 0x4A) {
-          chosen = State::kRoman;
-        } else if (escape_lead == 0x28 && byte == 0x49) {
-          chosen = State::kKatakana;
-        } else if (escape_lead == 0x24 && (byte == 0x40 || byte == 0x42)) {
-          chosen = State::kLeadByte;
-        }
-        if (chosen) {
-          state = output_state = *chosen;
-          const bool previous = output;
-          output = true;
-          // An escape sequence right after another one switched to nothing
-          // visible, so the second one is reported.
-          if (previous) AppendScalar(out, kReplacementCharacter);
-          continue;
-        }
-        queue.Unread(end ? 1 : 2);
-        output = false;
-        state = output_state;
-        AppendScalar(out, kReplacementCharacter);
-        continue;
+// The ISO-2022-JP decoder: one state machine over the bytes, as the web's
+// encoding rules give it, whose escape sequences switch among its states.
+// Each state reads its byte in a step of its own, named as the rules name
+// the states.
+class Iso2022JpDecoder {
+ public:
+  Iso2022JpDecoder(std::string_view in, std::string& out) : queue_(in), out_(out) {}
+
+  void Run() {
+    for (;;) {
+      const int byte = queue_.Read();
+      switch (state_) {
+        case State::kAscii:
+        case State::kRoman:
+        case State::kKatakana:
+        case State::kLeadByte:
+          if (!CharacterByte(byte)) return;
+          break;
+        case State::kTrailByte:
+          TrailByte(byte);
+          break;
+        case State::kEscapeStart:
+          EscapeStart(byte);
+          break;
+        case State::kEscape:
+          Escape(byte);
+          break;
       }
     }
   }
-}
+
+ private:
+  enum class State { kAscii, kRoman, kKatakana, kLeadByte, kTrailByte, kEscapeStart, kEscape };
+  static constexpr int kEscapeByte = 0x1B;
+
+  // A byte of the current character set, the lead byte of JIS X 0208 among
+  // them. False at the end of the input.
+  bool CharacterByte(int byte) {
+    if (byte == kEscapeByte) {
+      state_ = State::kEscapeStart;
+      return true;
+    }
+    if (byte == ByteQueue::kEnd) return false;
+    output_ = false;
+    if (state_ == State::kRoman && byte == 0x5C) {
+      AppendScalar(out_, 0x00A5);
+    } else if (state_ == State::kRoman && byte == 0x7E) {
+      AppendScalar(out_, 0x203E);
+    } else if ((state_ == State::kAscii || state_ == State::kRoman) && IsAscii(byte) && byte != 0x0E && byte != 0x0F) {
+      out_.push_back(static_cast<char>(byte));
+    } else if (state_ == State::kKatakana && InRange(byte, 0x21, 0x5F)) {
+      AppendScalar(out_, static_cast<char32_t>(0xFF61 - 0x21 + byte));
+    } else if (state_ == State::kLeadByte && InRange(byte, 0x21, 0x7E)) {
+      lead_ = byte;
+      state_ = State::kTrailByte;
+    } else {
+      AppendScalar(out_, kReplacementCharacter);
+    }
+    return true;
+  }
+
+  // The second byte of a JIS X 0208 character.
+  void TrailByte(int byte) {
+    if (byte == kEscapeByte) {
+      state_ = State::kEscapeStart;
+      AppendScalar(out_, kReplacementCharacter);
+      return;
+    }
+    state_ = State::kLeadByte;
+    char32_t cp = 0;
+    if (InRange(byte, 0x21, 0x7E)) cp = IndexCodePoint(tables::kJis0208, Pointer(lead_, 0x21, 94, byte, 0x21));
+    AppendScalar(out_, cp != 0 ? cp : kReplacementCharacter);
+  }
+
+  // The byte after an escape: "$" or "(" may begin a sequence.
+  void EscapeStart(int byte) {
+    if (byte == 0x24 || byte == 0x28) {
+      lead_ = byte;
+      state_ = State::kEscape;
+      return;
+    }
+    if (byte != ByteQueue::kEnd) queue_.Unread(1);
+    output_ = false;
+    state_ = output_state_;
+    AppendScalar(out_, kReplacementCharacter);
+  }
+
+  // The last byte of an escape sequence: a known sequence switches the set.
+  void Escape(int byte) {
+    const std::optional<State> chosen = EscapeTarget(lead_, byte);
+    lead_ = 0;
+    if (chosen) {
+      state_ = output_state_ = *chosen;
+      // An escape sequence right after another one switched to nothing
+      // visible, so the second one is reported.
+      if (output_) AppendScalar(out_, kReplacementCharacter);
+      output_ = true;
+      return;
+    }
+    queue_.Unread(byte == ByteQueue::kEnd ? 1 : 2);
+    output_ = false;
+    state_ = output_state_;
+    AppendScalar(out_, kReplacementCharacter);
+  }
+
+  // The set that "ESC `lead` `byte`" switches to, if it names one.
+  static std::optional<State> EscapeTarget(int lead, int byte) {
+    if (lead == 0x28 && byte == 0x42) return State::kAscii;
+    if (lead == 0x28 && byte == 0x4A) return State::kRoman;
+    if (lead == 0x28 && byte == 0x49) return State::kKatakana;
+    if (lead == 0x24 && (byte == 0x40 || byte == 0x42)) return State::kLeadByte;
+    return std::nullopt;
+  }
+
+  ByteQueue queue_;
+  std::string& out_;
+  State state_ = State::kAscii;
+  State output_state_ = State::kAscii;  // the set the last escape sequence chose
+  int lead_ = 0;
+  bool output_ = false;  // an escape sequence switched, and nothing came out since
+};
+
+void DecodeIso2022Jp(std::string_view in, std::string& out) { Iso2022JpDecoder(in, out).Run(); }
 
 void DecodeShiftJis(std::string_view in, std::string& out) {
   constexpr std::size_t kFirstPrivateUsePointer = 8836;
