@@ -6,9 +6,10 @@
 // took; a place that holds no well-formed sequence gives its maximal
 // subpart, the bytes the web's UTF-8 decoder turns into one U+FFFD. What a
 // caller does with ill-formed bytes (replace them, give up, compare them as
-// stray bytes) is the caller's policy. Everything here is inline: the XML
-// scanner and the CSV writer call it per character. Nothing allocates,
-// fails or reads outside the range it is given.
+// stray bytes) is the caller's policy. Everything is defined here, and the
+// well-formed case is inlined into its callers, since the XML scanner and
+// the CSV writer decode per character; the rare ill-formed case is a call.
+// Nothing allocates, fails or reads outside the range it is given.
 #pragma once
 
 #include <cstddef>
