@@ -1,7 +1,8 @@
 // ASCII character classes and letter case, for the names and numbers the
 // workbook format spells in ASCII only (part names, encoding labels, format
 // keywords, digits, hexadecimal escapes): every byte beyond ASCII is neither a
-// letter nor a digit and keeps its case. Sheet names, which ignore letter case
+// letter nor a digit nor white space and keeps its case. The white-space sets
+// of ASCII each have a name here; the Unicode one is in utf8.h. Sheet names, which ignore letter case
 // in every script, are compared by case_folding.h. And the exact comparison of
 // a text with a short literal, as the sheet reading makes it for every
 // element, attribute and cell type. Independent of the C locale.
@@ -19,6 +20,16 @@ constexpr bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
 constexpr bool IsAsciiLetter(char c) { return IsAsciiUpper(c) || IsAsciiLower(c); }
 constexpr char AsciiLower(char c) { return IsAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char AsciiUpper(char c) { return IsAsciiLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// White space as XML has it: space, tab, carriage return and line feed.
+constexpr bool IsXmlWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The web's ASCII white space (around encoding labels): tab, line feed, form
+// feed, carriage return and space.
+constexpr bool IsAsciiWhiteSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+// The bytes C's isspace takes in the "C" locale, which are the ASCII members
+// of Unicode's White_Space: space, tab, line feed, vertical tab, form feed
+// and carriage return.
+constexpr bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The value of a hexadecimal digit (either case), or -1 for any other byte.
 constexpr int AsciiHexValue(char c) {

@@ -1,4 +1,4 @@
-// Comparing, searching and copying bytes in our own inline code, for the
+// Comparing and copying bytes in our own inline code, for the
 // paths that run for every cell or row: there the C runtime's memcmp, memchr
 // and memcpy cost a library call each, and the Windows build reaches them in
 // the system's msvcrt.dll, whose memcmp and memchr look at one byte at a time.
@@ -14,11 +14,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define YEARLOOM_TEXT_BYTES_SSE2 1
-#endif
 
 namespace text {
 
@@ -94,23 +89,6 @@ struct BytesBefore {
 struct BytesSame {
   bool operator()(std::string_view a, std::string_view b) const { return SameBytes(a, b); }
 };
-
-// The first byte `c` in [p, end), or `end` when there is none.
-inline const char* FindByte(const char* p, const char* end, char c) {
-#ifdef YEARLOOM_TEXT_BYTES_SSE2
-  const __m128i wanted = _mm_set1_epi8(c);
-  while (end - p >= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
-    if (found != 0) return p + std::countr_zero(found);
-    p += 16;
-  }
-#endif
-  for (; p != end; ++p) {
-    if (*p == c) return p;
-  }
-  return end;
-}
 
 // Copies the `n` bytes at `in` to `out`; the two must not overlap.
 inline void CopyBytes(char* out, const char* in, std::size_t n) {

@@ -21,8 +21,6 @@ std::size_t Pointer(int lead, int lead_base, int row_length, int trail, int trai
 
 namespace tables = encodings_data;
 
-constexpr char32_t kReplacementCharacter = 0xFFFD;
-
 // No label is longer than this; longer text can be rejected before folding it.
 constexpr std::size_t kMaxLabelLength = 32;
 
@@ -30,12 +28,10 @@ constexpr std::size_t kMaxLabelLength = 32;
 // without one costs nothing to check.
 constexpr std::size_t kMaxDeclarationBytes = 512;
 
-bool IsAsciiWhiteSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
 // Appends a code point as UTF-8. Surrogates are never produced by the
 // decoders; they are kept out of UTF-8 anyway.
 void AppendScalar(std::string& out, char32_t cp) {
-  text::AppendUtf8(out, cp >= 0xD800 && cp <= 0xDFFF ? kReplacementCharacter : cp);
+  AppendUtf8(out, cp >= 0xD800 && cp <= 0xDFFF ? kReplacementCharacter : cp);
 }
 
 // The input of a decoder. Whenever a decoder puts bytes back in front of the
@@ -64,57 +60,19 @@ char32_t IndexCodePoint(std::span<const T> index, std::size_t pointer) {
   return pointer < index.size() ? static_cast<char32_t>(index[pointer]) : 0;
 }
 
+// Each ill-formed subpart becomes one U+FFFD, and reading goes on with the
+// byte after it.
 void DecodeUtf8(std::string_view in, std::string& out) {
-  ByteQueue queue(in);
-  char32_t cp = 0;
-  int needed = 0;
-  int seen = 0;
-  int lower = 0x80;
-  int upper = 0xBF;
-  for (;;) {
-    const int byte = queue.Read();
-    if (byte == ByteQueue::kEnd) {
-      if (needed != 0) AppendScalar(out, kReplacementCharacter);
-      return;
-    }
-    if (needed == 0) {
-      if (byte < 0x80) {
-        out.push_back(static_cast<char>(byte));
-      } else if (InRange(byte, 0xC2, 0xDF)) {
-        needed = 1;
-        cp = byte & 0x1F;
-      } else if (InRange(byte, 0xE0, 0xEF)) {
-        if (byte == 0xE0) lower = 0xA0;
-        if (byte == 0xED) upper = 0x9F;
-        needed = 2;
-        cp = byte & 0xF;
-      } else if (InRange(byte, 0xF0, 0xF4)) {
-        if (byte == 0xF0) lower = 0x90;
-        if (byte == 0xF4) upper = 0x8F;
-        needed = 3;
-        cp = byte & 0x7;
-      } else {
-        AppendScalar(out, kReplacementCharacter);
-      }
+  const char* p = in.data();
+  const char* const end = p + in.size();
+  while (p != end) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      out.push_back(*p++);
       continue;
     }
-    if (!InRange(byte, lower, upper)) {
-      cp = 0;
-      needed = seen = 0;
-      lower = 0x80;
-      upper = 0xBF;
-      queue.Unread(1);
-      AppendScalar(out, kReplacementCharacter);
-      continue;
-    }
-    lower = 0x80;
-    upper = 0xBF;
-    cp = (cp << 6) | (byte & 0x3F);
-    if (++seen == needed) {
-      AppendScalar(out, cp);
-      cp = 0;
-      needed = seen = 0;
-    }
+    const Utf8Scalar scalar = DecodeUtf8At(p, end);
+    AppendScalar(out, scalar.code_point);
+    p += scalar.length;
   }
 }
 
@@ -358,103 +316,129 @@ void DecodeEucJp(std::string_view in, std::string& out) {
   }
 }
 
-// One state machine over the bytes, as the web's encoding rules give it (the
-// escape sequences switch among its states); kept whole to be read against
-// them.
-void DecodeIso2022Jp(std::string_view in, std::string& out) {
-  enum class State { kAscii, kRoman, kKatakana, kLeadByte, kTrailByte, kEscapeStart, kEscape };
-  constexpr int kEscapeByte = 0x1B;
-  ByteQueue queue(in);
-  State state = State::kAscii;
-  State output_state = State::kAscii;
-  int lead = 0;
-  bool output = false;  // nothing came out since the last escape sequence
-  for (;;) {
-    const int byte = queue.Read();
-    const bool end = byte == ByteQueue::kEnd;
-    switch (state) {
-      case State::kAscii:
-      case State::kRoman:
-      case State::kKatakana:
-      case State::kLeadByte:
-        if (byte == kEscapeByte) {
-          state = State::kEscapeStart;
-          continue;
-        }
-        if (end) return;
-        output = false;
-        if (state == State::kRoman && byte == 0x5C) {
-          AppendScalar(out, 0x00A5);
-        } else if (state == State::kRoman && byte == 0x7E) {
-          AppendScalar(out, 0x203E);
-        } else if ((state == State::kAscii || state == State::kRoman) && IsAscii(byte) && byte != 0x0E &&
-                   byte != 0x0F) {
-          out.push_back(static_cast<char>(byte));
-        } else if (state == State::kKatakana && InRange(byte, 0x21, 0x5F)) {
-          AppendScalar(out, static_cast<char32_t>(0xFF61 - 0x21 + byte));
-        } else if (state == State::kLeadByte && InRange(byte, 0x21, 0x7E)) {
-          lead = byte;
-          state = State::kTrailByte;
-        } else {
-          AppendScalar(out, kReplacementCharacter);
-        }
-        continue;
-      case State::kTrailByte: {
-        if (byte == kEscapeByte) {
-          state = State::kEscapeStart;
-          AppendScalar(out, kReplacementCharacter);
-          continue;
-        }
-        state = State::kLeadByte;
-        char32_t cp = 0;
-        if (InRange(byte, 0x21, 0x7E)) {
-          cp = IndexCodePoint(tables::kJis0208, Pointer(lead, 0x21, 94, byte, 0x21));
-        }
-        AppendScalar(out, cp != 0 ? cp : kReplacementCharacter);
-        continue;
-      }
-      case State::kEscapeStart:
-        if (byte == 0x24 || byte == 0x28) {
-          lead = byte;
-          state = State::kEscape;
-          continue;
-        }
-        if (!end) queue.Unread(1);
-        output = false;
-        state = output_state;
-        AppendScalar(out, kReplacementCharacter);
-        continue;
-      case State::kEscape: {
-        const int escape_lead = lead;
-        lead = 0;
-        std::optional<State> chosen;
-        if (escape_lead == 0x28 && byte == 0x42) {
-          chosen = State::kAscii;
-        } else if (escape_lead == 0x28 && byte == 0x4A) {
-          chosen = State::kRoman;
-        } else if (escape_lead == 0x28 && byte == 0x49) {
-          chosen = State::kKatakana;
-        } else if (escape_lead == 0x24 && (byte == 0x40 || byte == 0x42)) {
-          chosen = State::kLeadByte;
-        }
-        if (chosen) {
-          state = output_state = *chosen;
-          const bool previous = output;
-          output = true;
-          // An escape sequence right after another one switched to nothing
-          // visible, so the second one is reported.
-          if (previous) AppendScalar(out, kReplacementCharacter);
-          continue;
-        }
-        queue.Unread(end ? 1 : 2);
-        output = false;
-        state = output_state;
-        AppendScalar(out, kReplacementCharacter);
-        continue;
+// The ISO-2022-JP decoder: one state machine over the bytes, as the web's
+// encoding rules give it, whose escape sequences switch among its states.
+// Each state reads its byte in a step of its own, named as the rules name
+// the states.
+class Iso2022JpDecoder {
+ public:
+  Iso2022JpDecoder(std::string_view in, std::string& out) : queue_(in), out_(out) {}
+
+  void Run() {
+    for (;;) {
+      const int byte = queue_.Read();
+      switch (state_) {
+        case State::kAscii:
+        case State::kRoman:
+        case State::kKatakana:
+        case State::kLeadByte:
+          if (!CharacterByte(byte)) return;
+          break;
+        case State::kTrailByte:
+          TrailByte(byte);
+          break;
+        case State::kEscapeStart:
+          EscapeStart(byte);
+          break;
+        case State::kEscape:
+          Escape(byte);
+          break;
       }
     }
   }
-}
+
+ private:
+  enum class State { kAscii, kRoman, kKatakana, kLeadByte, kTrailByte, kEscapeStart, kEscape };
+  static constexpr int kEscapeByte = 0x1B;
+
+  // A byte of the current character set, the lead byte of JIS X 0208 among
+  // them. False at the end of the input.
+  bool CharacterByte(int byte) {
+    if (byte == kEscapeByte) {
+      state_ = State::kEscapeStart;
+      return true;
+    }
+    if (byte == ByteQueue::kEnd) return false;
+    output_ = false;
+    if (state_ == State::kRoman && byte == 0x5C) {
+      AppendScalar(out_, 0x00A5);
+    } else if (state_ == State::kRoman && byte == 0x7E) {
+      AppendScalar(out_, 0x203E);
+    } else if ((state_ == State::kAscii || state_ == State::kRoman) && IsAscii(byte) && byte != 0x0E && byte != 0x0F) {
+      out_.push_back(static_cast<char>(byte));
+    } else if (state_ == State::kKatakana && InRange(byte, 0x21, 0x5F)) {
+      AppendScalar(out_, static_cast<char32_t>(0xFF61 - 0x21 + byte));
+    } else if (state_ == State::kLeadByte && InRange(byte, 0x21, 0x7E)) {
+      lead_ = byte;
+      state_ = State::kTrailByte;
+    } else {
+      AppendScalar(out_, kReplacementCharacter);
+    }
+    return true;
+  }
+
+  // The second byte of a JIS X 0208 character.
+  void TrailByte(int byte) {
+    if (byte == kEscapeByte) {
+      state_ = State::kEscapeStart;
+      AppendScalar(out_, kReplacementCharacter);
+      return;
+    }
+    state_ = State::kLeadByte;
+    char32_t cp = 0;
+    if (InRange(byte, 0x21, 0x7E)) cp = IndexCodePoint(tables::kJis0208, Pointer(lead_, 0x21, 94, byte, 0x21));
+    AppendScalar(out_, cp != 0 ? cp : kReplacementCharacter);
+  }
+
+  // The byte after an escape: "$" or "(" may begin a sequence.
+  void EscapeStart(int byte) {
+    if (byte == 0x24 || byte == 0x28) {
+      lead_ = byte;
+      state_ = State::kEscape;
+      return;
+    }
+    if (byte != ByteQueue::kEnd) queue_.Unread(1);
+    output_ = false;
+    state_ = output_state_;
+    AppendScalar(out_, kReplacementCharacter);
+  }
+
+  // The last byte of an escape sequence: a known sequence switches the set.
+  void Escape(int byte) {
+    const std::optional<State> chosen = EscapeTarget(lead_, byte);
+    lead_ = 0;
+    if (chosen) {
+      state_ = output_state_ = *chosen;
+      // An escape sequence right after another one switched to nothing
+      // visible, so the second one is reported.
+      if (output_) AppendScalar(out_, kReplacementCharacter);
+      output_ = true;
+      return;
+    }
+    queue_.Unread(byte == ByteQueue::kEnd ? 1 : 2);
+    output_ = false;
+    state_ = output_state_;
+    AppendScalar(out_, kReplacementCharacter);
+  }
+
+  // The set that "ESC `lead` `byte`" switches to, if it names one.
+  static std::optional<State> EscapeTarget(int lead, int byte) {
+    if (lead == 0x28 && byte == 0x42) return State::kAscii;
+    if (lead == 0x28 && byte == 0x4A) return State::kRoman;
+    if (lead == 0x28 && byte == 0x49) return State::kKatakana;
+    if (lead == 0x24 && (byte == 0x40 || byte == 0x42)) return State::kLeadByte;
+    return std::nullopt;
+  }
+
+  ByteQueue queue_;
+  std::string& out_;
+  State state_ = State::kAscii;
+  State output_state_ = State::kAscii;  // the set the last escape sequence chose
+  int lead_ = 0;
+  bool output_ = false;  // an escape sequence switched, and nothing came out since
+};
+
+void DecodeIso2022Jp(std::string_view in, std::string& out) { Iso2022JpDecoder(in, out).Run(); }
 
 void DecodeShiftJis(std::string_view in, std::string& out) {
   constexpr std::size_t kFirstPrivateUsePointer = 8836;
@@ -542,40 +526,6 @@ bool IsPrint(char32_t cp) {
   return it != printable.begin() && cp <= (it - 1)->last;
 }
 
-// The code point at the start of `s` and its length in bytes, or nothing when
-// `s` does not start with a well-formed UTF-8 sequence.
-std::optional<std::pair<char32_t, std::size_t>> DecodeRune(std::string_view s) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char first = byte(0);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  int lower = 0x80;
-  int upper = 0xBF;
-  if (first < 0x80) return std::pair{char32_t{first}, std::size_t{1}};
-  if (InRange(first, 0xC2, 0xDF)) {
-    length = 2;
-    cp = first & 0x1F;
-  } else if (InRange(first, 0xE0, 0xEF)) {
-    length = 3;
-    cp = first & 0xF;
-    if (first == 0xE0) lower = 0xA0;
-    if (first == 0xED) upper = 0x9F;
-  } else if (InRange(first, 0xF0, 0xF4)) {
-    length = 4;
-    cp = first & 0x7;
-    if (first == 0xF0) lower = 0x90;
-    if (first == 0xF4) upper = 0x8F;
-  } else {
-    return std::nullopt;
-  }
-  if (s.size() < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!InRange(byte(i), i == 1 ? lower : 0x80, i == 1 ? upper : 0xBF)) return std::nullopt;
-    cp = (cp << 6) | (byte(i) & 0x3F);
-  }
-  return std::pair{cp, length};
-}
-
 void AppendHex(std::string& out, uint32_t value, int digits) {
   constexpr std::string_view kHexDigits = "0123456789abcdef";
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHexDigits[(value >> shift) & 0xF]);
@@ -586,14 +536,16 @@ void AppendHex(std::string& out, uint32_t value, int digits) {
 std::string QuoteLikeGo(std::string_view text) {
   std::string out = "\"";
   while (!text.empty()) {
-    const auto rune = DecodeRune(text);
-    if (!rune) {
+    // An ill-formed byte is escaped alone, and quoting goes on with the next.
+    const Utf8Scalar rune = DecodeUtf8At(text, 0);
+    if (!rune.well_formed) {
       out += "\\x";
       AppendHex(out, static_cast<unsigned char>(text[0]), 2);
       text.remove_prefix(1);
       continue;
     }
-    const auto [cp, length] = *rune;
+    const char32_t cp = rune.code_point;
+    const std::size_t length = rune.length;
     const std::string_view encoded = text.substr(0, length);
     text.remove_prefix(length);
     if (cp == '"' || cp == '\\') {
@@ -632,25 +584,25 @@ std::string QuoteLikeGo(std::string_view text) {
 
 // ---- The XML declaration ---------------------------------------------------------
 
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // The value of the encoding pseudo-attribute of an XML declaration at the
 // very start of `document`, if there is one and it reads cleanly up to there.
 std::optional<std::string_view> DeclaredEncoding(std::string_view document) {
   constexpr std::string_view kOpen = "<?xml";
   constexpr std::string_view kClose = "?>";
   const std::string_view head = document.substr(0, kMaxDeclarationBytes);
-  if (!head.starts_with(kOpen) || head.size() == kOpen.size() || !IsXmlSpace(head[kOpen.size()])) return std::nullopt;
+  if (!head.starts_with(kOpen) || head.size() == kOpen.size() || !IsXmlWhiteSpace(head[kOpen.size()])) {
+    return std::nullopt;
+  }
   const std::size_t close = head.find(kClose, kOpen.size());
   if (close == std::string_view::npos) return std::nullopt;
   std::string_view rest = head.substr(kOpen.size(), close - kOpen.size());
   const auto skip_space = [&] {
-    while (!rest.empty() && IsXmlSpace(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && IsXmlWhiteSpace(rest.front())) rest.remove_prefix(1);
   };
   for (;;) {
     skip_space();
     std::size_t name_end = 0;
-    while (name_end < rest.size() && rest[name_end] != '=' && !IsXmlSpace(rest[name_end])) ++name_end;
+    while (name_end < rest.size() && rest[name_end] != '=' && !IsXmlWhiteSpace(rest[name_end])) ++name_end;
     if (name_end == 0) return std::nullopt;
     const std::string_view name = rest.substr(0, name_end);
     rest.remove_prefix(name_end);

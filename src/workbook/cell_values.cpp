@@ -9,8 +9,6 @@
 namespace workbook {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 // A shared-string index: white space around it removed, a text that is no
 // decimal integer counting as 0. Gives -1 for values beyond any table.
 int64_t SharedStringIndex(std::string_view value) {
@@ -25,8 +23,8 @@ int64_t SharedStringIndex(std::string_view value) {
     }
     if (digits) return index;
   }
-  while (!value.empty() && IsSpace(value.front())) value.remove_prefix(1);
-  while (!value.empty() && IsSpace(value.back())) value.remove_suffix(1);
+  while (!value.empty() && text::IsCSpace(value.front())) value.remove_prefix(1);
+  while (!value.empty() && text::IsCSpace(value.back())) value.remove_suffix(1);
   std::size_t i = 0;
   bool negative = false;
   if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "result.h"
+#include "text/byte_search.h"
 #include "text/bytes.h"
 #include "xml/xml.h"
 
@@ -27,7 +28,7 @@ void DecodeEscapes(std::string& text);
 // Inline: it is asked for every inline string of a sheet.
 inline bool MayHoldEscapes(std::string_view text) {
   const char* end = text.data() + text.size();
-  for (const char* p = text.data(); (p = text::FindByte(p, end, '_')) != end; ++p) {
+  for (const char* p = text.data(); (p = text::FindFirstOf<'_'>(p, end)) != end; ++p) {
     if (end - p > 1 && p[1] == 'x') return true;
   }
   return false;

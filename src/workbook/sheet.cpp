@@ -10,6 +10,7 @@
 #include "text/bytes.h"
 #include "text/case_folding.h"
 #include "text/encodings.h"
+#include "text/utf8.h"
 #include "workbook/cell_values.h"
 #include "workbook/ooxml.h"
 #include "xml/xml.h"
@@ -121,14 +122,9 @@ uint32_t ParseReferenceColumn(std::string_view reference, GoodRowDigits& good) {
   return column;
 }
 
-std::size_t CountCharacters(std::string_view utf8) {
-  return static_cast<std::size_t>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 Result<void> CheckSheetName(std::string_view name) {
   if (name.empty()) return Error{"the sheet name can not be blank"};
-  if (CountCharacters(name) > kMaxSheetNameLength) {
+  if (text::CountUtf8Scalars(name) > kMaxSheetNameLength) {
     return Error{"the sheet name length exceeds the " + std::to_string(kMaxSheetNameLength) + " characters limit"};
   }
   if (name.front() == '\'' || name.back() == '\'') {

@@ -5,9 +5,9 @@
 // text of cells and the values of attributes. These searches find the first
 // byte of a run that is not ordinary; Tag gives masks of the bytes that matter
 // in a cell's start tag, 32 at once. There are two implementations with the
-// same results: one with SSE2 compares through the compiler's intrinsics
-// (SSE2 is part of every x86-64 processor, so it is chosen when the compiler
-// targets one), and a portable one that looks at one byte at a time, used on
+// same results: a wide one that compares sixteen bytes at once through
+// text/byte_search.h (where the processor can: SSE2, part of every x86-64
+// processor), and a portable one that looks at one byte at a time, used on
 // every other target and tested against the first. The searches never read
 // outside [p, end); Tag reads exactly its 32 bytes.
 #pragma once
@@ -16,10 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define YEARLOOM_HAVE_SSE2 1
-#endif
+#include "text/byte_search.h"
 
 namespace xml {
 
@@ -78,57 +75,26 @@ struct PortableSearch {
 
 #ifdef YEARLOOM_HAVE_SSE2
 struct Sse2Search {
-  static int FirstBit(unsigned mask) {
-#if defined(__GNUC__)
-    return __builtin_ctz(mask);
-#else
-    int bit = 0;
-    while ((mask & 1u) == 0) {
-      mask >>= 1;
-      ++bit;
-    }
-    return bit;
-#endif
-  }
-
   static TagMasks Tag(const char* p) {
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i close = _mm_set1_epi8('>');
-    const __m128i lt = _mm_set1_epi8('<');
-    const __m128i amp = _mm_set1_epi8('&');
-    const __m128i space = _mm_set1_epi8(0x20);
     TagMasks masks;
     for (std::size_t half = 0; half < 2; ++half) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * half));
-      const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, amp)),
-                                         _mm_cmplt_epi8(bytes, space));
-      const std::size_t shift = 16 * half;
-      masks.quotes |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote))) << shift;
-      masks.closes |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, close))) << shift;
-      masks.stops |= static_cast<uint32_t>(_mm_movemask_epi8(stops)) << shift;
+      const auto block = text::ByteBlock::Load(p + text::ByteBlock::kSize * half);
+      const auto stops = block.Equal('<') | block.Equal('&') | block.ControlOrBeyondAscii();
+      const std::size_t shift = text::ByteBlock::kSize * half;
+      masks.quotes |= block.Equal('"').Bits() << shift;
+      masks.closes |= block.Equal('>').Bits() << shift;
+      masks.stops |= stops.Bits() << shift;
     }
     return masks;
   }
 
   static const char* TextStop(const char* p, const char* end) {
-    const __m128i lt = _mm_set1_epi8('<');
-    const __m128i amp = _mm_set1_epi8('&');
-    const __m128i bracket = _mm_set1_epi8(']');
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i line_feed = _mm_set1_epi8('\n');
-    const __m128i space = _mm_set1_epi8(0x20);
-    while (end - p >= 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      // A signed compare takes the bytes from 0x80 on as negative: below
-      // 0x20 together with the control characters.
-      const __m128i control = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, line_feed)),
-                                               _mm_cmplt_epi8(bytes, space));
-      const __m128i stops = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, amp)),
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, bracket), control));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-      if (mask != 0) return p + FirstBit(mask);
-      p += 16;
+    while (end - p >= static_cast<std::ptrdiff_t>(text::ByteBlock::kSize)) {
+      const auto block = text::ByteBlock::Load(p);
+      const auto control = block.ControlOrBeyondAscii().Except(block.Equal('\t') | block.Equal('\n'));
+      const auto stops = (block.Equal('<') | block.Equal('&')) | (block.Equal(']') | control);
+      if (const uint32_t mask = stops.Bits(); mask != 0) return p + text::LowestBit(mask);
+      p += text::ByteBlock::kSize;
     }
     return PortableSearch::TextStop(p, end);
   }
@@ -136,17 +102,12 @@ struct Sse2Search {
   static const char* ValueStop(const char* p, const char* end, char quote) {
     // Most values are a few bytes long, and one wide compare finds their end
     // in fewer steps than crossing them one by one would take.
-    const __m128i quotes = _mm_set1_epi8(quote);
-    const __m128i lt = _mm_set1_epi8('<');
-    const __m128i amp = _mm_set1_epi8('&');
-    const __m128i space = _mm_set1_epi8(0x20);
-    while (end - p >= 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, lt)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, amp), _mm_cmplt_epi8(bytes, space)));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-      if (mask != 0) return p + FirstBit(mask);
-      p += 16;
+    const text::ByteBlock::Repeated quotes(quote);
+    while (end - p >= static_cast<std::ptrdiff_t>(text::ByteBlock::kSize)) {
+      const auto block = text::ByteBlock::Load(p);
+      const auto stops = (block.Equal(quotes) | block.Equal('<')) | (block.Equal('&') | block.ControlOrBeyondAscii());
+      if (const uint32_t mask = stops.Bits(); mask != 0) return p + text::LowestBit(mask);
+      p += text::ByteBlock::kSize;
     }
     return PortableSearch::ValueStop(p, end, quote);
   }

@@ -44,6 +44,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/ascii.h"
+#include "text/byte_search.h"
 #include "text/bytes.h"
 #include "text/utf8.h"
 #include "xml/byte_search.h"
@@ -179,7 +181,7 @@ class Scanner {
     std::array<uint8_t, 256> classes{};
     for (int c = 0; c < 256; ++c) {
       uint8_t bits = 0;
-      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') bits |= kSpace;
+      if (text::IsXmlWhiteSpace(static_cast<char>(c))) bits |= kSpace;
       if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':') bits |= kNameStart | kNameChar;
       if ((c >= '0' && c <= '9') || c == '-' || c == '.') bits |= kNameChar;
       if (c == ':') bits |= kColon;
@@ -224,31 +226,14 @@ class Scanner {
     return true;
   }
 
-  // Length of a well-formed UTF-8 sequence for an XML character at `p`
-  // (beyond ASCII), 0 when malformed or not a character XML allows, -1 when
-  // the input ends inside it.
-  static int Utf8Length(const char* p, const char* end) {
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    const std::size_t left = static_cast<std::size_t>(end - p);
-    if (b[0] >= 0xC2 && b[0] <= 0xDF) {
-      if (left < 2) return -1;
-      return (b[1] & 0xC0) == 0x80 ? 2 : 0;
-    }
-    if (b[0] >= 0xE0 && b[0] <= 0xEF) {
-      if (left < 3) return -1;
-      if ((b[1] & 0xC0) != 0x80 || (b[2] & 0xC0) != 0x80) return 0;
-      const uint32_t code = (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
-      if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) return 0;
-      return 3;
-    }
-    if (b[0] >= 0xF0 && b[0] <= 0xF4) {
-      if (left < 4) return -1;
-      if ((b[1] & 0xC0) != 0x80 || (b[2] & 0xC0) != 0x80 || (b[3] & 0xC0) != 0x80) return 0;
-      const uint32_t code = (b[0] & 0x07u) << 18 | (b[1] & 0x3Fu) << 12 | (b[2] & 0x3Fu) << 6 | (b[3] & 0x3Fu);
-      if (code < 0x10000 || code > 0x10FFFF) return 0;
-      return 4;
-    }
-    return 0;
+  // Length of the UTF-8 sequence at `p` (a byte beyond ASCII) when it is
+  // well-formed and a character XML allows, 0 when it is not, -1 when the
+  // input ends inside a sequence that more input could complete. Beyond
+  // ASCII every scalar value but U+FFFE and U+FFFF is an XML character.
+  static int XmlCharLength(const char* p, const char* end) {
+    const text::Utf8Scalar scalar = text::DecodeUtf8At(p, end);
+    if (scalar.well_formed) return scalar.code_point == 0xFFFE || scalar.code_point == 0xFFFF ? 0 : scalar.length;
+    return scalar.cut_off ? -1 : 0;
   }
 
   static bool IsXmlChar(uint32_t code) {
@@ -345,7 +330,7 @@ class Scanner {
         continue;
       }
       if (c >= 0x80) {
-        int length = Utf8Length(q, end);
+        int length = XmlCharLength(q, end);
         if (length == 0) return Step::kGiveUp;
         if (length < 0) return last ? Step::kGiveUp : wait();
         q += length;
@@ -414,8 +399,6 @@ class Scanner {
                      uint32_t{static_cast<unsigned char>(b)} << 16 | uint32_t{static_cast<unsigned char>(a)} << 24;
   }
 
-  static unsigned LowestBit(uint32_t mask) { return static_cast<unsigned>(std::countr_zero(mask)); }
-
   // The attribute names a cell read whole may have, r, s and t, as one bit
   // each; 0 for every other byte.
   static constexpr std::array<uint8_t, 256> kCellAttributeBits = [] {
@@ -449,7 +432,7 @@ class Scanner {
     const TagMasks masks = Search::Tag(tag);
     const uint32_t ends = masks.closes | masks.stops;
     if (ends == 0) return false;
-    const unsigned close = LowestBit(ends);
+    const unsigned close = text::LowestBit(ends);
     if (tag[close] != '>') return false;
     // What the cell is made of is gathered in scalars and put together
     // once at the end: a record zeroed in memory and filled piece by piece
@@ -474,7 +457,7 @@ class Scanner {
       // Quotes at or after the value (none beyond the tag's end can close it).
       const uint32_t quotes = value < close ? masks.quotes >> value : 0;
       if (quotes == 0) return false;
-      const unsigned quote = value + LowestBit(quotes);
+      const unsigned quote = value + text::LowestBit(quotes);
       if (quote >= close) return false;
       const unsigned index = bit >> 1;  // 1, 2, 4 for r, s, t: 0, 1, 2
       starts[index] = tag + value;
@@ -577,7 +560,7 @@ class Scanner {
       }
       const unsigned char c = static_cast<unsigned char>(*q);
       if (c >= 0x80) {
-        int length = Utf8Length(q, end);
+        int length = XmlCharLength(q, end);
         if (length == 0) return Step::kGiveUp;
         if (length < 0) return Step::kNeedMore;
         q += length;
@@ -662,7 +645,7 @@ class Scanner {
       if (c == static_cast<unsigned char>(quote)) break;
       if (c == '<') return Step::kGiveUp;
       if (c >= 0x80) {
-        int length = Utf8Length(q, end);
+        int length = XmlCharLength(q, end);
         if (length == 0) return Step::kGiveUp;
         if (length < 0) return Step::kNeedMore;
         q += length;
