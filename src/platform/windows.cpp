@@ -97,30 +97,22 @@ std::string ToNameBytes(std::wstring_view text) {
 bool FromNameBytes(std::string_view text, std::wstring& out) {
   out.clear();
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                               : lead >= 0xF0 && lead < 0xF5                  ? 4
-                                                                               : 0;
-    if (length == 0 || text.size() - i < length) {
-      ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-      return false;
-    }
-    uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    const text::Utf8Scalar scalar = text::DecodeUtf8At(p, end);
+    char32_t code = scalar.code_point;
+    std::size_t length = scalar.length;
+    if (!scalar.well_formed) {
+      // The one ill-formed sequence a name may hold: a lone surrogate in its
+      // three-byte form (ED A0..BF 80..BF).
+      const auto* b = reinterpret_cast<const unsigned char*>(p);
+      if (end - p < 3 || b[0] != 0xED || b[1] < 0xA0 || b[1] > 0xBF || (b[2] & 0xC0) != 0x80) {
         ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return false;
       }
-      code = code << 6 | (next & 0x3F);
-    }
-    // Overlong forms and code points beyond Unicode name no character.
-    constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF) {
-      ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-      return false;
+      code = (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
+      length = 3;
     }
     if (code >= 0x10000) {
       out.push_back(static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10)));
@@ -128,7 +120,7 @@ bool FromNameBytes(std::string_view text, std::wstring& out) {
     } else {
       out.push_back(static_cast<wchar_t>(code));
     }
-    i += length;
+    p += length;
   }
   return true;
 }
