@@ -101,6 +101,37 @@ TEST(WindowsInputTest, ReadsAWorkbookThatAnotherProgramHoldsOpenForWriting) {
   EXPECT_EQ(read.value(), "bytes");
 }
 
+TEST(WindowsNamesTest, ALoneSurrogateInANameNamesThatFileAndNoOther) {
+  // The system's names may hold a lone surrogate; in UTF-8 it stands in its
+  // three-byte form, which must name the file again. Any other ill-formed
+  // byte names no file at all.
+  TempDir dir;
+  const std::string folder = testing_support::Utf8(dir.path());
+  for (const char* bad : {"\\a\xC0\x80"
+                          "b.txt",
+                          "\\a\xED\xA0"
+                          "b.txt",
+                          "\\a\xF4\x90\x80\x80"
+                          "b.txt"}) {
+    Result<std::string> read = reference::ReadWholeFile(folder + bad);
+    ASSERT_FALSE(read.ok()) << bad;
+    EXPECT_EQ(read.error().message, "open " + folder + bad + ": " + WindowsErrorText(ERROR_NO_UNICODE_TRANSLATION));
+  }
+  const std::wstring wide = dir.path().wstring() +
+                            L"\\a\xD800"
+                            L"b.txt";
+  HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system takes no lone surrogate in a name";
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(file, "bytes", 5, &written, nullptr));
+  ::CloseHandle(file);
+  Result<std::string> read = reference::ReadWholeFile(folder +
+                                                      "\\a\xED\xA0\x80"
+                                                      "b.txt");
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_EQ(read.value(), "bytes");
+}
+
 TEST(WindowsConsoleTest, ShowsTextOutsideAsciiThroughTheConsole) {
   // The standard error pointed at a console screen buffer of our own: the
   // platform layer must see a console and write UTF-16 characters to it.
