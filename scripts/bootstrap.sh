@@ -8,6 +8,7 @@
 #              fetch the dependencies' Debian sources
 #   --package  also zip and unzip (scripts/package.sh, scripts/check-packages.sh)
 #   --tidy     also clang-tidy (scripts/tidy.sh)
+#   --format   also clang-format (scripts/format.sh)
 set -euo pipefail
 
 packages=(g++ cmake make libdeflate-dev libisal-dev libexpat1-dev libgtest-dev)
@@ -22,6 +23,7 @@ for option in "$@"; do
       ;;
     --package) packages+=(zip unzip) ;;
     --tidy) packages+=(clang-tidy) ;;
+    --format) packages+=(clang-format) ;;
     *) echo "bootstrap: unknown option $option" >&2; exit 2 ;;
   esac
 done
