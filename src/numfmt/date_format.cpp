@@ -396,7 +396,7 @@ class DateCompiler {
   }
 
   const FormatCode& code_;
-  const std::vector<FormatToken>& tokens_;
+  const std::deque<FormatToken>& tokens_;
   DateSection& out_;
   std::size_t last_hour_ = 0;  // the last code that contains h (0 when none: no code is before it)
   const DateLanguage* language_ = nullptr;

@@ -116,7 +116,6 @@ class CodeReader {
     static constexpr std::array<SectionKind, kMaxFormatSections> kByPosition = {
         SectionKind::kPositive, SectionKind::kNegative, SectionKind::kZero, SectionKind::kText};
     current_.kind = has_text_placeholder_ ? SectionKind::kText : kByPosition[sections_.size()];
-    current_.tokens.shrink_to_fit();
     sections_.push_back(std::move(current_));
     current_ = FormatSection{};
     has_text_placeholder_ = false;

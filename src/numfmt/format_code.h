@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,7 +101,9 @@ struct FormatSection {
   // From the position (first positive, then negative, zero, text), except
   // that a section holding "@" is always a text section.
   SectionKind kind = SectionKind::kPositive;
-  std::vector<FormatToken> tokens;
+  // In blocks, not one array: a long code's list grows without a copy of
+  // itself (which would double its peak).
+  std::deque<FormatToken> tokens;
 };
 
 // A code read into sections, over the code's own text.
