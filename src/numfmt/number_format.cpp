@@ -448,7 +448,9 @@ void AppendFixedFraction(std::string& out, double fraction, double denominator) 
   AppendWhole(out, denominator);
 }
 
-// The digits t of a number: what its first placeholder shows.
+// The digits t of a number: what its first placeholder shows, worked out
+// from the counts of the plan and the value's shortest form (its L integer
+// and N fraction digits): an integer width W and F decimals.
 class NumberText {
  public:
   NumberText(const SectionPlan& plan, double magnitude) : plan_(plan), magnitude_(magnitude) {}
@@ -462,6 +464,7 @@ class NumberText {
     const auto integer_digits = static_cast<int64_t>(point == std::string_view::npos ? plain.size() : point);
     const auto fraction_digits = static_cast<int64_t>(point == std::string_view::npos ? 0 : plain.size() - point - 1);
     digit_count_ = integer_digits + fraction_digits;
+    // W = max(L, min(L, H) + Z); F = P when N < P, else min(P + Q, N).
     width_ = std::max(integer_digits, std::min(integer_digits, plan_.integer_hashes) + plan_.integer_zeros);
     decimals_ = fraction_digits < plan_.decimal_zeros
                     ? plan_.decimal_zeros
@@ -537,8 +540,8 @@ class NumberText {
   double magnitude_;
   double value_ = 0;
   int64_t digit_count_ = 0;  // of the magnitude's shortest form, point excluded
-  int64_t width_ = 0;
-  int64_t decimals_ = 0;
+  int64_t width_ = 0;        // W: integer digits shown, zeros padding on the left
+  int64_t decimals_ = 0;     // F: fraction digits shown
 };
 
 // Appends the number rendering of `value` under `plan`, whose pieces show
