@@ -4,12 +4,13 @@
 // Takes a section (compiled once into a DateSection) that the number-format
 // step has already found to be a date or time section and checked (the value
 // is 0 or more; no number placeholder other than fraction-of-second zero runs
-// after the first date or time token), the value and the workbook's date system. Appends the finished text
-// to `out` and returns true, or returns false when the cell text is to be
-// shown unchanged (a bracket naming an unsupported language, a switch other
-// than the three digit substitutions, or a value that is not finite, which
-// no cell holds); the caller then discards whatever was appended. Every
-// finite serial is rendered, however large. Keeps nothing between calls.
+// after the first date or time token), the value and the workbook's date
+// system. Appends the finished text to `out` and returns true, or returns
+// false when the cell text is to be shown unchanged (a bracket naming an
+// unsupported language, a switch other than the three digit substitutions,
+// or a value that is not finite, which no cell holds); the caller then
+// discards whatever was appended. Every finite serial is rendered, however
+// large. Keeps nothing between calls.
 #pragma once
 
 #include <cstdint>

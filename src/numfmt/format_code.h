@@ -91,8 +91,11 @@ class FormatToken {
   uint32_t size_low_;
 };
 
-// Codes longer than this are read as their first kMaxCodeSize bytes: no
-// workbook part comes near it (offsets have 40 bits).
+static_assert(sizeof(FormatToken) == 12);
+
+// Codes longer than this are read as their first kMaxCodeSize bytes (offsets
+// have 40 bits); no workbook holds one, the reader limiting a workbook's
+// parts to about 16 GB in all.
 inline constexpr std::size_t kMaxCodeSize = (std::size_t{1} << 40) - 1;
 
 enum class SectionKind { kPositive, kNegative, kZero, kText };
