@@ -13,6 +13,7 @@
 
 #include "numfmt/number_format.h"
 #include "numfmt/number_text.h"
+#include "reference/number_formats.h"
 #include "workbook/cell_values.h"
 
 namespace {
@@ -39,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   std::string value(stored);
   if (kind == numfmt::CellKind::kNumber) {
-    value = numfmt::RenderStoredNumber(stored);
+    value = reference::RenderStoredNumber(stored);
   } else if (kind == numfmt::CellKind::kDate) {
     if (std::optional<std::string> serial = workbook::DateCellSerial(stored)) value = std::move(*serial);
   }
-  std::string shown = numfmt::FormatWithCode(value, kind, code, date1904);
+  std::string shown = reference::FormatWithCode(value, kind, code, date1904);
   volatile std::size_t sink = shown.size();
   (void)sink;
   return 0;

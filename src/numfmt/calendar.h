@@ -23,15 +23,15 @@ constexpr int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
   const int64_t year_of_era = year - era * 400;
   const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
+  return era * 146'097 + day_of_era - 719'468;
 }
 
 // The civil date `days` after 1970-01-01.
 constexpr CivilDate CivilFromDays(int64_t days) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t day_of_era = days - era * 146097;
-  const int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  days += 719'468;
+  const int64_t era = (days >= 0 ? days : days - 146'096) / 146'097;
+  const int64_t day_of_era = days - era * 146'097;
+  const int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
   const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const int64_t mp = (5 * day_of_year + 2) / 153;
   const int day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
@@ -42,7 +42,7 @@ constexpr CivilDate CivilFromDays(int64_t days) {
 // Day counts too large for int64_t are counted from 1 March of the year 0,
 // where the calendar's 400-year cycles start; this many days before
 // 1970-01-01 (the shift inside DaysFromCivil and CivilFromDays).
-inline constexpr int64_t kDaysFromMarchOfYear0 = 719468;
+inline constexpr int64_t kDaysFromMarchOfYear0 = 719'468;
 static_assert(DaysFromCivil(0, 3, 1) == -kDaysFromMarchOfYear0);
 
 struct WideCivilDate {
@@ -54,7 +54,7 @@ struct WideCivilDate {
 
 // The civil date `days` after 0000-03-01.
 inline WideCivilDate CivilFromWideDays(WideUnsigned days) {
-  constexpr uint32_t kDaysPerCycle = 146097;  // 400 years
+  constexpr uint32_t kDaysPerCycle = 146'097;  // 400 years
   constexpr uint32_t kYearsPerCycle = 400;
   // 1970-01-01 was a Thursday; 0000-03-01 lies a whole number of weeks plus
   // kDaysFromMarchOfYear0 % 7 days before it.

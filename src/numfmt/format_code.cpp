@@ -48,10 +48,6 @@ bool IsDateLetter(char c) {
   }
 }
 
-bool IsPlaceholderRun(const FormatToken* token) {
-  return token != nullptr && (token->kind == TokenKind::kZeroPlaceholder || token->kind == TokenKind::kHashPlaceholder);
-}
-
 constexpr std::array<std::string_view, 8> kColorNames = {"black",   "blue", "cyan",  "green",
                                                          "magenta", "red",  "white", "yellow"};
 
@@ -83,50 +79,18 @@ constexpr std::string_view kSystemLanguage = "409";
 // heap copy, which only unusual codes need.
 constexpr std::size_t kShortLanguageCode = 32;
 
-FormatToken Bracket(std::string_view inside) {
-  FormatToken token;
-  token.text = std::string(inside);
-  if (!inside.empty() && inside[0] == '$') {
-    token.kind = TokenKind::kCurrencyLanguage;
-    std::string_view rest = inside.substr(1);
-    std::size_t hyphen = rest.find('-');
-    token.currency = std::string(rest.substr(0, hyphen));
-    if (hyphen != std::string_view::npos) {
-      token.language_written = std::string(rest.substr(hyphen + 1));
-      token.has_language = !token.language_written.empty();
-      if (token.has_language) token.language = FindBracketLanguage(token.language_written);
-    }
-    return token;
-  }
+TokenKind BracketKind(std::string_view inside) {
+  if (!inside.empty() && inside[0] == '$') return TokenKind::kCurrencyLanguage;
   for (std::string_view name : kColorNames) {
-    if (text::EqualsIgnoringAsciiCase(inside, name)) {
-      token.kind = TokenKind::kColor;
-      return token;
-    }
+    if (text::EqualsIgnoringAsciiCase(inside, name)) return TokenKind::kColor;
   }
-  for (std::string_view op : kConditionOperators) {
-    if (inside.substr(0, op.size()) != op) continue;
-    std::string_view number = inside.substr(op.size());
-    while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
-    while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
-    if (std::optional<double> value = ParseNumber(number)) {
-      token.kind = TokenKind::kCondition;
-      token.condition_operator = std::string(op);
-      token.number = *value;
-      return token;
-    }
-    break;
-  }
+  if (ReadCondition(inside)) return TokenKind::kCondition;
   for (std::string_view name : kSwitchNames) {
-    if (text::EqualsIgnoringAsciiCase(inside, name)) {
-      token.kind = TokenKind::kSwitch;
-      return token;
-    }
+    if (text::EqualsIgnoringAsciiCase(inside, name)) return TokenKind::kSwitch;
   }
   bool letters = !inside.empty();
   for (char c : inside) letters = letters && IsDateLetter(c);
-  token.kind = letters ? TokenKind::kElapsedTime : TokenKind::kOtherBracket;
-  return token;
+  return letters ? TokenKind::kElapsedTime : TokenKind::kOtherBracket;
 }
 
 class CodeReader {
@@ -151,31 +115,42 @@ class CodeReader {
   void CloseSection() {
     static constexpr std::array<SectionKind, kMaxFormatSections> kByPosition = {
         SectionKind::kPositive, SectionKind::kNegative, SectionKind::kZero, SectionKind::kText};
-    current_.kind = kByPosition[sections_.size()];
-    for (const FormatToken& token : current_.tokens) {
-      if (token.kind == TokenKind::kTextPlaceholder) current_.kind = SectionKind::kText;
-    }
+    current_.kind = has_text_placeholder_ ? SectionKind::kText : kByPosition[sections_.size()];
     sections_.push_back(std::move(current_));
     current_ = FormatSection{};
+    has_text_placeholder_ = false;
   }
 
   const FormatToken* Previous() const { return current_.tokens.empty() ? nullptr : &current_.tokens.back(); }
 
-  void Add(TokenKind kind, std::size_t start, std::size_t end, std::size_t length = 0) {
-    FormatToken token;
-    token.kind = kind;
-    token.text = std::string(code_.substr(start, end - start));
-    token.length = length;
-    current_.tokens.push_back(std::move(token));
+  bool PreviousIs(TokenKind kind) const { return Previous() != nullptr && Previous()->kind == kind; }
+
+  bool AfterPlaceholderRun() const {
+    return PreviousIs(TokenKind::kZeroPlaceholder) || PreviousIs(TokenKind::kHashPlaceholder);
   }
+
+  // Adds the token of code_[start, end) and moves past `next`. A literal
+  // that directly follows a literal in the code joins it.
+  void Add(TokenKind kind, std::size_t start, std::size_t end, std::size_t next) {
+    FormatToken* previous = current_.tokens.empty() ? nullptr : &current_.tokens.back();
+    if (kind == TokenKind::kLiteral && previous != nullptr && previous->kind == TokenKind::kLiteral &&
+        previous->end() == start) {
+      previous->Extend(end - start);
+    } else {
+      current_.tokens.emplace_back(kind, start, end - start);
+    }
+    if (kind == TokenKind::kTextPlaceholder) has_text_placeholder_ = true;
+    at_ = next;
+  }
+
+  void AddCharacter(TokenKind kind) { Add(kind, at_, at_ + 1, at_ + 1); }
 
   // The token whose text is the one character after the current one ("\x",
   // "_x", "*x"); at the end of the code the text is empty.
   void AddWithNextCharacter(TokenKind kind) {
     std::size_t start = at_ + 1;
     std::size_t end = start < code_.size() ? start + CharacterLength(code_, start) : code_.size();
-    Add(kind, start, end);
-    at_ = end;
+    Add(kind, start, end, end);
   }
 
   std::size_t RunEnd(std::size_t from) const {
@@ -190,116 +165,115 @@ class CodeReader {
     return end;
   }
 
-  // One switch over the character that starts a token: every kind of token
-  // of a format code begins here, so the grammar reads in one place.
+  // Every kind of token of a format code begins in one of these steps, tried
+  // in this order, so that the grammar reads in one place.
   void ReadToken() {
-    const char c = code_[at_];
-    const FormatToken* previous = Previous();
-    switch (c) {
+    if (ReadQuotedOrEscaped() || ReadBracket() || ReadPunctuation() || ReadRun() || ReadWord()) return;
+    Add(TokenKind::kLiteral, at_, at_ + CharacterLength(code_, at_), at_ + CharacterLength(code_, at_));
+  }
+
+  // Quoted text, and the tokens that take the character after them.
+  bool ReadQuotedOrEscaped() {
+    switch (code_[at_]) {
       case '"': {
         std::size_t close = code_.find('"', at_ + 1);
         std::size_t end = close == std::string_view::npos ? code_.size() : close;
-        Add(TokenKind::kLiteral, at_ + 1, end);
-        at_ = close == std::string_view::npos ? end : end + 1;
-        return;
+        Add(TokenKind::kLiteral, at_ + 1, end, close == std::string_view::npos ? end : end + 1);
+        return true;
       }
       case '\\':
         AddWithNextCharacter(TokenKind::kLiteral);
-        return;
+        return true;
       case '_':
         AddWithNextCharacter(TokenKind::kAlignment);
-        return;
+        return true;
       case '*':
         AddWithNextCharacter(TokenKind::kFill);
-        return;
-      case '[': {
-        // Once no "]" follows, none follows any later "[" either: the code is
-        // not searched again for each of them.
-        std::size_t close = at_ + 1 < no_close_from_ ? code_.find(']', at_ + 1) : std::string_view::npos;
-        if (close == std::string_view::npos) {
-          no_close_from_ = std::min(no_close_from_, at_ + 1);
-          Add(TokenKind::kLiteral, at_, at_ + 1);
-          ++at_;
-          return;
-        }
-        current_.tokens.push_back(Bracket(code_.substr(at_ + 1, close - at_ - 1)));
-        at_ = close + 1;
-        return;
-      }
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool ReadBracket() {
+    if (code_[at_] != '[') return false;
+    // Once no "]" follows, none follows any later "[" either: the code is
+    // not searched again for each of them.
+    std::size_t close = at_ + 1 < no_close_from_ ? code_.find(']', at_ + 1) : std::string_view::npos;
+    if (close == std::string_view::npos) {
+      no_close_from_ = std::min(no_close_from_, at_ + 1);
+      AddCharacter(TokenKind::kLiteral);
+      return true;
+    }
+    Add(BracketKind(code_.substr(at_ + 1, close - at_ - 1)), at_ + 1, close, close + 1);
+    return true;
+  }
+
+  // The one-character tokens, whose kind may depend on the token before.
+  bool ReadPunctuation() {
+    switch (code_[at_]) {
       case '.': {
         bool digit_follows = at_ + 1 < code_.size() && text::IsAsciiDigit(code_[at_ + 1]);
-        Add(IsPlaceholderRun(previous) || digit_follows ? TokenKind::kDecimalPoint : TokenKind::kLiteral, at_, at_ + 1);
-        ++at_;
-        return;
+        AddCharacter(AfterPlaceholderRun() || digit_follows ? TokenKind::kDecimalPoint : TokenKind::kLiteral);
+        return true;
       }
-      case ',': {
-        bool after_run = IsPlaceholderRun(previous) || (previous && previous->kind == TokenKind::kThousands);
-        Add(after_run ? TokenKind::kThousands : TokenKind::kLiteral, at_, at_ + 1);
-        ++at_;
-        return;
-      }
+      case ',':
+        AddCharacter(AfterPlaceholderRun() || PreviousIs(TokenKind::kThousands) ? TokenKind::kThousands
+                                                                                : TokenKind::kLiteral);
+        return true;
       case '%':
-        Add(TokenKind::kPercent, at_, at_ + 1);
-        ++at_;
-        return;
-      case '/': {
-        bool after_spaces = previous && previous->kind == TokenKind::kSpacePlaceholder;
-        Add(after_spaces ? TokenKind::kFractionBar : TokenKind::kLiteral, at_, at_ + 1);
-        ++at_;
-        return;
-      }
+        AddCharacter(TokenKind::kPercent);
+        return true;
+      case '/':
+        AddCharacter(PreviousIs(TokenKind::kSpacePlaceholder) ? TokenKind::kFractionBar : TokenKind::kLiteral);
+        return true;
       case '@':
-        Add(TokenKind::kTextPlaceholder, at_, at_ + 1);
-        ++at_;
-        return;
+        AddCharacter(TokenKind::kTextPlaceholder);
+        return true;
       default:
-        break;
+        return false;
     }
-    if (text::IsAsciiDigit(c) && previous && previous->kind == TokenKind::kFractionBar) {
-      std::size_t end = at_;
+  }
+
+  // A denominator after a fraction bar, or a run of one placeholder.
+  bool ReadRun() {
+    const char c = code_[at_];
+    std::size_t end = at_;
+    if (text::IsAsciiDigit(c) && PreviousIs(TokenKind::kFractionBar)) {
       while (end < code_.size() && text::IsAsciiDigit(code_[end])) ++end;
-      Add(TokenKind::kDenominator, at_, end, end - at_);
-      FormatToken& token = current_.tokens.back();
-      std::from_chars(token.text.data(), token.text.data() + token.text.size(), token.number);
-      at_ = end;
-      return;
+      Add(TokenKind::kDenominator, at_, end, end);
+      return true;
     }
-    if (c == '0' || c == '#' || c == '?') {
-      std::size_t end = at_;
-      while (end < code_.size() && code_[end] == c) ++end;
-      TokenKind kind = c == '0'   ? TokenKind::kZeroPlaceholder
-                       : c == '#' ? TokenKind::kHashPlaceholder
-                                  : TokenKind::kSpacePlaceholder;
-      Add(kind, at_, end, end - at_);
-      at_ = end;
-      return;
-    }
+    if (c != '0' && c != '#' && c != '?') return false;
+    while (end < code_.size() && code_[end] == c) ++end;
+    TokenKind kind = c == '0'   ? TokenKind::kZeroPlaceholder
+                     : c == '#' ? TokenKind::kHashPlaceholder
+                                : TokenKind::kSpacePlaceholder;
+    Add(kind, at_, end, end);
+    return true;
+  }
+
+  // The exponent marker, "General", the AM/PM markers and date letter runs.
+  bool ReadWord() {
+    const char c = code_[at_];
     if (text::AsciiUpper(c) == 'E' && at_ + 1 < code_.size() && code_[at_ + 1] == '+') {
-      Add(TokenKind::kExponent, at_, at_ + 2);
-      at_ += 2;
-      return;
+      Add(TokenKind::kExponent, at_, at_ + 2, at_ + 2);
+      return true;
     }
     if (StartsWithIgnoringCase(code_, at_, kGeneralName)) {
-      Add(TokenKind::kGeneral, at_, at_ + kGeneralName.size());
-      at_ += kGeneralName.size();
-      return;
+      Add(TokenKind::kGeneral, at_, at_ + kGeneralName.size(), at_ + kGeneralName.size());
+      return true;
     }
     for (std::string_view marker : kAmPmMarkers) {
       if (StartsWithIgnoringCase(code_, at_, marker)) {
-        Add(TokenKind::kAmPm, at_, at_ + marker.size());
-        at_ += marker.size();
-        return;
+        Add(TokenKind::kAmPm, at_, at_ + marker.size(), at_ + marker.size());
+        return true;
       }
     }
-    if (IsDateLetter(c)) {
-      std::size_t end = RunEnd(at_);
-      Add(TokenKind::kDateTime, at_, end, end - at_);
-      at_ = end;
-      return;
-    }
-    std::size_t end = at_ + CharacterLength(code_, at_);
-    Add(TokenKind::kLiteral, at_, end);
-    at_ = end;
+    if (!IsDateLetter(c)) return false;
+    std::size_t end = RunEnd(at_);
+    Add(TokenKind::kDateTime, at_, end, end);
+    return true;
   }
 
   std::string_view code_;
@@ -309,6 +283,7 @@ class CodeReader {
   std::size_t no_close_from_ = std::string_view::npos;
   std::vector<FormatSection> sections_;
   FormatSection current_;
+  bool has_text_placeholder_ = false;
 };
 
 // UTF-8 digits of the three substitution tables, "0" to "9".
@@ -326,11 +301,54 @@ constexpr std::size_t kSubstitutedDigitBytes = 3;
 
 }  // namespace
 
-std::vector<FormatSection> ReadFormatCode(std::string_view code) {
+std::size_t FormatToken::length() const {
+  switch (kind) {
+    case TokenKind::kZeroPlaceholder:
+    case TokenKind::kHashPlaceholder:
+    case TokenKind::kSpacePlaceholder:
+    case TokenKind::kDateTime:
+    case TokenKind::kDenominator:
+      return size();
+    default:
+      return 0;
+  }
+}
+
+FormatCode ReadFormatCode(std::string_view code) {
   while (!code.empty() && IsWhiteSpace(code.front())) code.remove_prefix(1);
   while (!code.empty() && IsWhiteSpace(code.back())) code.remove_suffix(1);
-  if (code.empty()) return {};
-  return CodeReader(code).Read();
+  code = code.substr(0, kMaxCodeSize);
+  FormatCode read{code, {}};
+  if (!code.empty()) read.sections = CodeReader(code).Read();
+  return read;
+}
+
+std::string_view BracketCurrency(std::string_view bracket) {
+  return bracket.substr(1).substr(0, bracket.substr(1).find('-'));
+}
+
+std::string_view BracketLanguageCode(std::string_view bracket) {
+  const std::size_t hyphen = bracket.find('-');
+  return hyphen == std::string_view::npos ? std::string_view() : bracket.substr(hyphen + 1);
+}
+
+std::optional<Condition> ReadCondition(std::string_view bracket) {
+  for (std::string_view op : kConditionOperators) {
+    if (bracket.substr(0, op.size()) != op) continue;
+    std::string_view number = bracket.substr(op.size());
+    while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
+    while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
+    std::optional<double> value = ParseNumber(number);
+    if (!value) return std::nullopt;
+    return Condition{op, *value};
+  }
+  return std::nullopt;
+}
+
+double DenominatorValue(std::string_view digits) {
+  double value = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return value;
 }
 
 bool IsDateTimeToken(TokenKind kind) {
@@ -366,15 +384,16 @@ const DateLanguage* FindBracketLanguage(std::string_view code) {
   return FindDateLanguage(std::string_view(upper.data(), code.size()));
 }
 
-DigitSubstitution SectionDigitSubstitution(const FormatSection& section) {
+DigitSubstitution SectionDigitSubstitution(const FormatCode& code, const FormatSection& section) {
   DigitSubstitution chosen = DigitSubstitution::kNone;
   for (const FormatToken& token : section.tokens) {
     if (token.kind != TokenKind::kSwitch) continue;
-    if (token.text == "DBNum1") {
+    const std::string_view name = code.Text(token);
+    if (name == "DBNum1") {
       chosen = DigitSubstitution::kDbNum1;
-    } else if (token.text == "DBNum2") {
+    } else if (name == "DBNum2") {
       chosen = DigitSubstitution::kDbNum2;
-    } else if (token.text == "DBNum3") {
+    } else if (name == "DBNum3") {
       chosen = DigitSubstitution::kDbNum3;
     } else {
       return DigitSubstitution::kUnsupported;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "numfmt/date_format.h"
@@ -23,7 +24,7 @@ constexpr int64_t kReliableDigits = 15;
 // The only exponent width that scientific codes render.
 constexpr int64_t kScientificExponentZeros = 2;
 // The continued-fraction search stops after this many approximations.
-constexpr int kFractionSearchSteps = 5000;
+constexpr int kFractionSearchSteps = 5'000;
 // What a fraction of 0 shows, however many digits its code allows.
 constexpr std::string_view kEmptyFraction = "   ";
 constexpr int64_t kGroupSize = 3;
@@ -77,28 +78,48 @@ constexpr BuiltInFormat kBuiltInFormats[] = {
     {49, "@"},
 };
 
-// A section as the number renderer needs it, worked out once per code.
+// What a section shows, in order, as pieces that each show something. A
+// piece is a FormatToken whose kind says what it shows, over the code's
+// shown text (ParsedCode::shown) instead of the code:
+// - kLiteral: the text [start, start + size) of the shown text;
+// - kZeroPlaceholder: the number's digits t (the first zero or hash run);
+// - kSpacePlaceholder: the best fraction of at most `size` digits;
+// - kDenominator: the fraction over the denominator numbered `start`;
+// - kTextPlaceholder: the cell text, `size` times over.
+// Tokens that show nothing (colours, conditions, fills, switches, the
+// placeholders after the first...) have no piece, and adjacent literals are
+// one piece, so rendering a cell costs what its text needs, not what the
+// code's length is.
+using Piece = FormatToken;
+
+// A section as the renderer needs it, worked out once per code. The single
+// letters are the counts of the number rendering: Z, H, P, Q, X and K.
 struct SectionPlan {
+  SectionKind kind = SectionKind::kPositive;
   SectionUse use = SectionUse::kNumber;
   bool space_before = false;   // first token is an alignment token
   bool space_after = false;    // last token is an alignment token
-  int64_t integer_zeros = 0;   // Z
-  int64_t integer_hashes = 0;  // H
-  int64_t decimal_zeros = 0;   // P
-  int64_t decimal_hashes = 0;  // Q
-  int64_t exponent_zeros = 0;  // X
-  int64_t percents = 0;        // K
+  int64_t integer_zeros = 0;   // Z: zero placeholders before the point
+  int64_t integer_hashes = 0;  // H: hash placeholders before it, after the last zero run
+  int64_t decimal_zeros = 0;   // P: zero placeholders after the point
+  int64_t decimal_hashes = 0;  // Q: hash placeholders after the point
+  int64_t exponent_zeros = 0;  // X: zero placeholders after the exponent marker
+  int64_t percents = 0;        // K: percent signs
   bool grouping = false;
   bool scientific = false;
   bool fraction = false;
   DigitSubstitution digits = DigitSubstitution::kNone;
+  std::vector<Piece> pieces;                          // number and text sections
+  std::vector<double> denominators;                   // of the kDenominator pieces, in order
+  Piece shown_when_empty{TokenKind::kLiteral, 0, 0};  // text sections: all literals, for an empty cell text
+  std::unique_ptr<const DateSection> date;            // date and time sections
 };
 
 void CountTokens(const FormatSection& section, SectionPlan& plan) {
   bool after_point = false;
   bool after_exponent = false;
   for (const FormatToken& token : section.tokens) {
-    const auto length = static_cast<int64_t>(token.length);
+    const auto length = static_cast<int64_t>(token.length());
     switch (token.kind) {
       case TokenKind::kZeroPlaceholder:
         if (!after_point) {
@@ -139,17 +160,24 @@ void CountTokens(const FormatSection& section, SectionPlan& plan) {
   }
 }
 
+// Whether a currency-and-language bracket names a language code that no
+// supported language has.
+bool NamesUnsupportedLanguage(std::string_view bracket) {
+  const std::string_view language = BracketLanguageCode(bracket);
+  return !language.empty() && FindBracketLanguage(language) == nullptr;
+}
+
 // Whether a number section can render at all. Each of these give-ups depends
 // on the tokens alone, so they are decided once per code instead of per cell.
-bool NumberSectionRenders(const FormatSection& section, const SectionPlan& counts) {
+bool NumberSectionRenders(const FormatCode& code, const FormatSection& section, const SectionPlan& counts) {
   if (counts.scientific && counts.exponent_zeros != kScientificExponentZeros) return false;
-  if (SectionDigitSubstitution(section) == DigitSubstitution::kUnsupported) return false;
+  if (SectionDigitSubstitution(code, section) == DigitSubstitution::kUnsupported) return false;
   bool number_placed = false;
   bool text_after_number = false;
   for (const FormatToken& token : section.tokens) {
     switch (token.kind) {
       case TokenKind::kCurrencyLanguage:
-        if (token.has_language && token.language == nullptr) return false;
+        if (NamesUnsupportedLanguage(code.Text(token))) return false;
         break;
       case TokenKind::kLiteral:
         if (number_placed) text_after_number = true;
@@ -197,23 +225,121 @@ SectionUse NegativeSectionUse(const FormatSection& section) {
   return SectionUse::kNumber;
 }
 
-SectionPlan PlanSection(const FormatSection& section) {
+// Appends pieces, joining a literal to the literal piece before it.
+class PieceWriter {
+ public:
+  PieceWriter(std::string& shown, std::vector<Piece>& pieces) : shown_(shown), pieces_(pieces) {}
+
+  void Text(std::string_view text) {
+    if (text.empty()) return;
+    if (!pieces_.empty() && pieces_.back().kind == TokenKind::kLiteral && pieces_.back().end() == shown_.size()) {
+      pieces_.back().Extend(text.size());
+    } else {
+      pieces_.emplace_back(TokenKind::kLiteral, shown_.size(), text.size());
+    }
+    shown_.append(text);
+  }
+
+  // A piece that is no literal; kTextPlaceholder pieces in a row are one.
+  void Other(TokenKind kind, std::size_t start, std::size_t size) {
+    if (kind == TokenKind::kTextPlaceholder && !pieces_.empty() && pieces_.back().kind == kind) {
+      pieces_.back().Extend(size);
+      return;
+    }
+    pieces_.emplace_back(kind, start, size);
+  }
+
+ private:
+  std::string& shown_;
+  std::vector<Piece>& pieces_;
+};
+
+void PlanNumberPieces(const FormatCode& code, const FormatSection& section, std::string& shown, SectionPlan& plan) {
+  PieceWriter writer(shown, plan.pieces);
+  bool number_placed = false;
+  bool in_fraction = false;
+  for (const FormatToken& token : section.tokens) {
+    switch (token.kind) {
+      case TokenKind::kLiteral:
+        writer.Text(code.Text(token));
+        break;
+      case TokenKind::kCurrencyLanguage:
+        writer.Text(BracketCurrency(code.Text(token)));
+        break;
+      case TokenKind::kZeroPlaceholder:
+      case TokenKind::kHashPlaceholder:
+        if (!number_placed) writer.Other(TokenKind::kZeroPlaceholder, 0, 0);
+        number_placed = true;
+        break;
+      case TokenKind::kFractionBar:
+        in_fraction = true;
+        break;
+      case TokenKind::kSpacePlaceholder:
+        if (in_fraction) writer.Other(TokenKind::kSpacePlaceholder, 0, token.length());
+        break;
+      case TokenKind::kDenominator:
+        writer.Other(TokenKind::kDenominator, plan.denominators.size(), 0);
+        plan.denominators.push_back(DenominatorValue(code.Text(token)));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void PlanTextPieces(const FormatCode& code, const FormatSection& section, std::string& shown, SectionPlan& plan) {
+  PieceWriter writer(shown, plan.pieces);
+  for (const FormatToken& token : section.tokens) {
+    if (token.kind == TokenKind::kLiteral) {
+      writer.Text(code.Text(token));
+    } else if (token.kind == TokenKind::kTextPlaceholder || token.kind == TokenKind::kZeroPlaceholder) {
+      writer.Other(TokenKind::kTextPlaceholder, 0, 1);
+    }
+  }
+  // An empty cell text shows the literals alone. (Reserved first: the
+  // literals are copied from the text that grows.)
+  const std::size_t start = shown.size();
+  std::size_t literals = 0;
+  for (const Piece& piece : plan.pieces) literals += piece.kind == TokenKind::kLiteral ? piece.size() : 0;
+  shown.reserve(start + literals);
+  for (const Piece& piece : plan.pieces) {
+    if (piece.kind == TokenKind::kLiteral) shown.append(shown, piece.start(), piece.size());
+  }
+  plan.shown_when_empty = Piece(TokenKind::kLiteral, start, shown.size() - start);
+}
+
+SectionPlan PlanSection(const FormatCode& code, const FormatSection& section, std::string& shown) {
   SectionPlan plan;
+  plan.kind = section.kind;
   CountTokens(section, plan);
-  plan.use = SectionUseOf(section);
-  plan.digits = SectionDigitSubstitution(section);
+  plan.use = SectionUseOf(code, section);
+  plan.digits = SectionDigitSubstitution(code, section);
   if (!section.tokens.empty()) {
     plan.space_before = section.tokens.front().kind == TokenKind::kAlignment;
     plan.space_after = section.tokens.back().kind == TokenKind::kAlignment;
   }
+  switch (plan.use) {
+    case SectionUse::kNumber:
+      PlanNumberPieces(code, section, shown, plan);
+      break;
+    case SectionUse::kText:
+      PlanTextPieces(code, section, shown, plan);
+      break;
+    case SectionUse::kDateTime:
+      plan.date = std::make_unique<const DateSection>(code, section);
+      break;
+    case SectionUse::kGeneral:
+    case SectionUse::kCellText:
+      break;
+  }
   return plan;
 }
 
-// A code read once: its sections and their plans, and where the first
-// section of each kind is.
+// A code read once: the plans of its sections, the texts their pieces show,
+// and where the first section of each kind is. The tokens are not kept.
 struct ParsedCode {
-  std::vector<FormatSection> sections;
   std::vector<SectionPlan> plans;
+  std::string shown;
   std::array<std::size_t, kMaxFormatSections> first_of_kind;
 };
 
@@ -221,24 +347,27 @@ std::size_t FirstOfKind(const ParsedCode& code, SectionKind kind) {
   return code.first_of_kind[static_cast<std::size_t>(kind)];
 }
 
-ParsedCode ParseCode(std::string_view code) {
+ParsedCode ParseCode(std::string_view text) {
   ParsedCode parsed;
-  parsed.sections = ReadFormatCode(code);
   parsed.first_of_kind.fill(kNoSection);
-  for (std::size_t i = 0; i < parsed.sections.size(); ++i) {
-    parsed.plans.push_back(PlanSection(parsed.sections[i]));
-    auto kind = static_cast<std::size_t>(parsed.sections[i].kind);
-    if (parsed.first_of_kind[kind] == kNoSection) parsed.first_of_kind[kind] = i;
+  {
+    const FormatCode code = ReadFormatCode(text);
+    for (std::size_t i = 0; i < code.sections.size(); ++i) {
+      parsed.plans.push_back(PlanSection(code, code.sections[i], parsed.shown));
+      auto kind = static_cast<std::size_t>(code.sections[i].kind);
+      if (parsed.first_of_kind[kind] == kNoSection) parsed.first_of_kind[kind] = i;
+    }
   }
+  parsed.shown.shrink_to_fit();
   // A negative section also takes the alignment spaces of the positive one,
   // so that "_(* #,##0_);_(* \(#,##0\)" pads negatives at both ends like
   // positives.
   const std::size_t positive = FirstOfKind(parsed, SectionKind::kPositive);
   if (positive != kNoSection) {
-    for (std::size_t i = 0; i < parsed.sections.size(); ++i) {
-      if (parsed.sections[i].kind != SectionKind::kNegative) continue;
-      parsed.plans[i].space_before = parsed.plans[i].space_before || parsed.plans[positive].space_before;
-      parsed.plans[i].space_after = parsed.plans[i].space_after || parsed.plans[positive].space_after;
+    for (SectionPlan& plan : parsed.plans) {
+      if (plan.kind != SectionKind::kNegative) continue;
+      plan.space_before = plan.space_before || parsed.plans[positive].space_before;
+      plan.space_after = plan.space_after || parsed.plans[positive].space_after;
     }
   }
   return parsed;
@@ -319,7 +448,9 @@ void AppendFixedFraction(std::string& out, double fraction, double denominator) 
   AppendWhole(out, denominator);
 }
 
-// The digits t of a number: what its first placeholder shows.
+// The digits t of a number: what its first placeholder shows, worked out
+// from the counts of the plan and the value's shortest form (its L integer
+// and N fraction digits): an integer width W and F decimals.
 class NumberText {
  public:
   NumberText(const SectionPlan& plan, double magnitude) : plan_(plan), magnitude_(magnitude) {}
@@ -333,6 +464,7 @@ class NumberText {
     const auto integer_digits = static_cast<int64_t>(point == std::string_view::npos ? plain.size() : point);
     const auto fraction_digits = static_cast<int64_t>(point == std::string_view::npos ? 0 : plain.size() - point - 1);
     digit_count_ = integer_digits + fraction_digits;
+    // W = max(L, min(L, H) + Z); F = P when N < P, else min(P + Q, N).
     width_ = std::max(integer_digits, std::min(integer_digits, plan_.integer_hashes) + plan_.integer_zeros);
     decimals_ = fraction_digits < plan_.decimal_zeros
                     ? plan_.decimal_zeros
@@ -408,13 +540,14 @@ class NumberText {
   double magnitude_;
   double value_ = 0;
   int64_t digit_count_ = 0;  // of the magnitude's shortest form, point excluded
-  int64_t width_ = 0;
-  int64_t decimals_ = 0;
+  int64_t width_ = 0;        // W: integer digits shown, zeros padding on the left
+  int64_t decimals_ = 0;     // F: fraction digits shown
 };
 
-// Appends the number rendering of `value` under `section`. `minus` asks for a
-// leading "-" (a negative value under the positive section).
-bool RenderNumber(const FormatSection& section, const SectionPlan& plan, double value, bool minus, std::string& out) {
+// Appends the number rendering of `value` under `plan`, whose pieces show
+// texts of `shown`. `minus` asks for a leading "-" (a negative value under
+// the positive section).
+bool RenderNumber(const SectionPlan& plan, std::string_view shown, double value, bool minus, std::string& out) {
   const double magnitude = std::fabs(value);
   NumberText number(plan, magnitude);
   if (!number.Prepare()) return false;
@@ -424,34 +557,23 @@ bool RenderNumber(const FormatSection& section, const SectionPlan& plan, double 
 
   const std::size_t start = out.size();
   if (minus) out.push_back('-');
-  bool number_placed = false;
-  bool in_fraction = false;
-  for (const FormatToken& token : section.tokens) {
-    switch (token.kind) {
+  for (const Piece& piece : plan.pieces) {
+    switch (piece.kind) {
       case TokenKind::kLiteral:
-        out.append(token.text);
-        break;
-      case TokenKind::kCurrencyLanguage:
-        out.append(token.currency);
+        out.append(shown.substr(piece.start(), piece.size()));
         break;
       case TokenKind::kZeroPlaceholder:
-      case TokenKind::kHashPlaceholder:
-        if (number_placed) break;
         if (long_form) {
           number.AppendLong(out);
         } else {
           number.AppendOrdinary(out);
         }
-        number_placed = true;
-        break;
-      case TokenKind::kFractionBar:
-        in_fraction = true;
         break;
       case TokenKind::kSpacePlaceholder:
-        if (in_fraction) AppendBestFraction(out, fraction, token.length);
+        AppendBestFraction(out, fraction, piece.size());
         break;
       case TokenKind::kDenominator:
-        AppendFixedFraction(out, fraction, token.number);
+        AppendFixedFraction(out, fraction, plan.denominators[piece.start()]);
         break;
       default:
         break;
@@ -461,25 +583,29 @@ bool RenderNumber(const FormatSection& section, const SectionPlan& plan, double 
   return true;
 }
 
-void RenderText(const FormatSection& section, std::string_view text, std::string& out) {
-  for (const FormatToken& token : section.tokens) {
-    if (token.kind == TokenKind::kLiteral) {
-      out.append(token.text);
-    } else if (token.kind == TokenKind::kTextPlaceholder || token.kind == TokenKind::kZeroPlaceholder) {
-      out.append(text);
+void RenderText(const SectionPlan& plan, std::string_view shown, std::string_view text, std::string& out) {
+  if (text.empty()) {
+    out.append(shown.substr(plan.shown_when_empty.start(), plan.shown_when_empty.size()));
+    return;
+  }
+  for (const Piece& piece : plan.pieces) {
+    if (piece.kind == TokenKind::kLiteral) {
+      out.append(shown.substr(piece.start(), piece.size()));
+    } else {
+      for (std::size_t i = 0; i < piece.size(); ++i) out.append(text);
     }
   }
 }
 
 // Appends what the section shows; false when the cell text is shown instead.
-bool RenderSection(const FormatSection& section, const SectionPlan& plan, std::string_view text,
-                   std::optional<double> number, bool date1904, std::string& out) {
+bool RenderSection(const SectionPlan& plan, std::string_view shown, std::string_view text, std::optional<double> number,
+                   bool date1904, std::string& out) {
   if (plan.use != SectionUse::kText && !number) return false;
   switch (plan.use) {
     case SectionUse::kCellText:
       return false;
     case SectionUse::kText:
-      RenderText(section, text, out);
+      RenderText(plan, shown, text, out);
       return true;
     case SectionUse::kGeneral:
       if (PlainDigitCount(*number) <= kGeneralMaxDigits) return false;
@@ -487,9 +613,9 @@ bool RenderSection(const FormatSection& section, const SectionPlan& plan, std::s
       return true;
     case SectionUse::kDateTime:
       if (*number < 0) return false;
-      return FormatDateTime(section, *number, date1904, out);
+      return FormatDateTime(*plan.date, *number, date1904, out);
     case SectionUse::kNumber:
-      return RenderNumber(section, plan, *number, section.kind != SectionKind::kNegative && *number < 0, out);
+      return RenderNumber(plan, shown, *number, plan.kind != SectionKind::kNegative && *number < 0, out);
   }
   return false;
 }
@@ -497,7 +623,7 @@ bool RenderSection(const FormatSection& section, const SectionPlan& plan, std::s
 // Renders `text` under `code` into `out`. False when the result is the cell
 // text itself, which then need not be copied.
 bool Render(const ParsedCode& code, std::string_view text, CellKind kind, bool date1904, std::string& out) {
-  if (code.sections.empty()) return false;
+  if (code.plans.empty()) return false;
   std::optional<double> number;
   if (kind == CellKind::kNumber || kind == CellKind::kDate) number = ParseNumber(text);
 
@@ -509,13 +635,12 @@ bool Render(const ParsedCode& code, std::string_view text, CellKind kind, bool d
     if (chosen == kNoSection) chosen = FirstOfKind(code, SectionKind::kPositive);
   }
   if (chosen == kNoSection) return false;
-  const FormatSection& section = code.sections[chosen];
   const SectionPlan& plan = code.plans[chosen];
 
   out.clear();
   if (plan.space_before) out.push_back(' ');
   const std::size_t start = out.size();
-  if (!RenderSection(section, plan, text, number, date1904, out)) {
+  if (!RenderSection(plan, code.shown, text, number, date1904, out)) {
     if (!plan.space_before && !plan.space_after) return false;
     out.resize(start);
     out.append(text);
@@ -526,7 +651,7 @@ bool Render(const ParsedCode& code, std::string_view text, CellKind kind, bool d
 
 }  // namespace
 
-SectionUse SectionUseOf(const FormatSection& section) {
+SectionUse SectionUseOf(const FormatCode& code, const FormatSection& section) {
   SectionUse use = SectionUse::kNumber;
   switch (section.kind) {
     case SectionKind::kText:
@@ -542,7 +667,7 @@ SectionUse SectionUseOf(const FormatSection& section) {
   if (use != SectionUse::kNumber) return use;
   SectionPlan counts;
   CountTokens(section, counts);
-  return NumberSectionRenders(section, counts) ? SectionUse::kNumber : SectionUse::kCellText;
+  return NumberSectionRenders(code, section, counts) ? SectionUse::kNumber : SectionUse::kCellText;
 }
 
 std::optional<std::string_view> BuiltInNumberFormat(int64_t id) {
@@ -561,12 +686,6 @@ CompiledFormat& CompiledFormat::operator=(CompiledFormat&&) noexcept = default;
 
 bool CompiledFormat::Render(std::string_view text, CellKind kind, bool date1904, std::string& out) const {
   return numfmt::Render(*parsed_, text, kind, date1904, out);
-}
-
-std::string FormatWithCode(std::string_view text, CellKind kind, std::string_view code, bool date1904) {
-  std::string out;
-  if (!Render(ParseCode(code), text, kind, date1904, out)) return std::string(text);
-  return out;
 }
 
 }  // namespace numfmt

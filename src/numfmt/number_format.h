@@ -23,7 +23,8 @@ namespace numfmt {
 enum class CellKind { kBoolean, kDate, kInlineString, kNumber, kSharedString };
 
 // A format code read once into its sections and how each renders, so that
-// rendering a cell reads no code. Immutable once made; may be moved.
+// rendering a cell reads no code and walks only what can show something.
+// Keeps no view of `code`. Immutable once made; may be moved.
 class CompiledFormat {
  public:
   explicit CompiledFormat(std::string_view code);
@@ -40,9 +41,6 @@ class CompiledFormat {
   std::unique_ptr<const Parsed> parsed_;
 };
 
-// Renders `text` under the format code `code`, without any style lookup.
-std::string FormatWithCode(std::string_view text, CellKind kind, std::string_view code, bool date1904);
-
 // The code of a built-in number format id, or nothing for the ids that have
 // none (5 to 8, 23 to 36, above 49, negative).
 std::optional<std::string_view> BuiltInNumberFormat(int64_t id);
@@ -56,6 +54,6 @@ enum class SectionUse {
   kText,      // a text section
   kCellText,  // the code cannot render: the cell text, with alignment spaces
 };
-SectionUse SectionUseOf(const FormatSection& section);
+SectionUse SectionUseOf(const FormatCode& code, const FormatSection& section);
 
 }  // namespace numfmt

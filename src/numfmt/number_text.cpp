@@ -120,13 +120,6 @@ std::optional<double> ParseNumber(std::string_view text) {
   return value;
 }
 
-std::string ShortestPlain(double value) {
-  char buffer[kPlainBufferSize];
-  std::string plain = std::signbit(value) ? "-" : "";
-  plain.append(ShortestMagnitude(std::fabs(value), buffer));
-  return plain;
-}
-
 namespace {
 
 // The characters of a plain form but its point: `magnitude` as
@@ -203,11 +196,6 @@ std::string_view RenderStoredNumber(std::string_view stored, std::string& scratc
   if (!value) return stored;
   RenderValue(*value, scratch);
   return scratch;
-}
-
-std::string RenderStoredNumber(std::string_view stored) {
-  std::string scratch;
-  return std::string(RenderStoredNumber(stored, scratch));
 }
 
 }  // namespace numfmt

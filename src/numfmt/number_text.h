@@ -29,11 +29,8 @@ inline constexpr std::size_t kPlainBufferSize = 400;
 // expansion of the double. Empty for values that are not finite.
 std::string_view ShortestMagnitude(double magnitude, char (&buffer)[kPlainBufferSize]);
 
-// The shortest decimal text that reads back as `value`, without exponent,
-// with a minus sign for negative values.
-std::string ShortestPlain(double value);
-
-// The characters of ShortestPlain(value) less its decimal point.
+// The characters of the shortest plain text of `value` (a minus sign, then
+// ShortestMagnitude of its magnitude) less its decimal point.
 int PlainDigitCount(double value);
 
 // `value` rounded to `digits` significant digits in the style of C's %.*G:
@@ -41,12 +38,10 @@ int PlainDigitCount(double value);
 // zeros, exponents as "E", a sign and at least two digits.
 std::string GeneralStyle(double value, int digits);
 
-// The text a stored number shows before any number format: ShortestPlain
-// when it has at most 15 digits, else GeneralStyle with 15. A text that is
-// no number comes back unchanged.
-std::string RenderStoredNumber(std::string_view stored);
-
-// The same, writing into `scratch` only when the text changes: gives back
+// The text a stored number shows before any number format: its shortest
+// plain text (a minus sign, then ShortestMagnitude) when that has at most 15
+// digits, else GeneralStyle with 15. A text that is no number comes back
+// unchanged. Writes into `scratch` only when the text changes: gives back
 // `stored` itself when it is no number or already the text it shows (a plain
 // number in its shortest form with at most 15 digits, as nearly every stored
 // number is), else a view of `scratch`.

@@ -38,7 +38,7 @@ class WideUnsigned {
   // `value` exactly: finite, 0 or more and a whole number.
   static WideUnsigned FromWholeDouble(double value) {
     assert(std::isfinite(value) && value >= 0 && std::floor(value) == value);
-    constexpr double kTwoTo64 = 18446744073709551616.0;
+    constexpr double kTwoTo64 = 18'446'744'073'709'551'616.0;
     if (value < kTwoTo64) return WideUnsigned(static_cast<uint64_t>(value));
     // value = mantissa * 2^exponent with 0.5 <= mantissa < 1: its 53
     // significant bits as the top of a uint64_t, then shifted into place.
@@ -110,7 +110,7 @@ class WideUnsigned {
   // The decimal digits, without leading zeros ("0" for zero), written at the
   // end of `buffer`.
   std::string_view Digits(std::array<char, kMaxDigits>& buffer) const {
-    constexpr uint32_t kChunk = 1000000000;  // nine digits at a time
+    constexpr uint32_t kChunk = 1'000'000'000;  // nine digits at a time
     WideUnsigned rest = *this;
     std::size_t start = buffer.size();
     do {

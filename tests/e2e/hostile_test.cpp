@@ -256,6 +256,39 @@ TEST(HostileTest, LargeCompoundFilesAreRefusedWithoutBeingReadWhole) {
   }
 }
 
+TEST(HostileTest, LongFormatCodesTakeMemoryByTheirLength) {
+  // Format codes of 32 MiB (a styles part that compresses to almost
+  // nothing): one of unclosed brackets, one of a mix of short tokens of
+  // every kind that cannot be joined. At 170 bytes a token the first would
+  // take over 5 GiB. The negative sections hold them; the positive value
+  // shows through "0".
+  constexpr std::size_t kCodeBytes = std::size_t{32} << 20;
+  std::string mixed;
+  while (mixed.size() < kCodeBytes) mixed += "[Red]_)*x&quot;a&quot;\\b0#?,.%E+";
+  for (const std::string& tokens : {std::string(kCodeBytes, '['), mixed}) {
+    const std::string styles =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts><numFmt "
+        "numFmtId=\"164\" formatCode=\"0;" +
+        tokens + "\"/></numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>";
+    TempDir dir;
+    const std::string in =
+        dir.Write("codes.xlsx",
+                  WorkbookBuilder()
+                      .Styles(styles)
+                      .Sheet("S", InlineRow(1, {"h"}) + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>T</t></is></c>"
+                                                        "<c r=\"B2\" s=\"1\"><v>2001</v></c></row>")
+                      .Build());
+    const std::string out = (dir.path() / "out.csv").string();
+    RunResult run = RunTool({in, out}, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "T 1\n");
+    EXPECT_EQ(ReadFile(out), kCsvHeader + "T,2001,2001,2001,,,,,,,,,,,,,,,,\n");
+    // The part, its attribute's text and the compiled code, each a few times
+    // the code's length at most.
+    ExpectPeakBelow(run, kBaseKib + 200 * kMiB);
+  }
+}
+
 TEST(HostileTest, RunningOutOfMemoryEndsWithAMessage) {
   if (kSanitized) GTEST_SKIP() << "address-space limits do not work under the sanitizers";
   if (testing_support::UnderWine()) GTEST_SKIP() << "wine does not enforce a job's memory limit";

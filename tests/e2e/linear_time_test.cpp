@@ -82,6 +82,44 @@ TEST(LinearTimeTest, FormatCodeOfUnclosedBracketsBeforeLongText) {
   EXPECT_TRUE(converted.csv == testing_support::kCsvHeader + Record("T", "2001", "", brackets));
 }
 
+TEST(LinearTimeTest, TokensThatShowNothingCostNothingPerCell) {
+  // Three codes of a number, a date and a text section, each with a million
+  // colours that show nothing around what shows (the date's minutes follow
+  // its hour across them), over 100,000 rows of distinct values: walking
+  // every token for every value would take 10^11 steps.
+  constexpr int kRows = 100000;
+  std::string colours;
+  for (int i = 0; i < 1000000; ++i) colours += "[Red]";
+  const std::string number_formats = "<numFmt numFmtId=\"164\" formatCode=\"" + colours + "0" + colours +
+                                     "\"/><numFmt numFmtId=\"165\" formatCode=\"h" + colours + ":mm" + colours +
+                                     "\"/><numFmt numFmtId=\"166\" formatCode=\"0;0;0;" + colours + "@" + colours +
+                                     "\"/>";
+  std::string sheet = InlineRow(1, {"h"});
+  for (int i = 0; i < kRows; ++i) {
+    const std::string r = std::to_string(i + 2);
+    const std::string n = std::to_string(i);
+    sheet += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>T</t></is></c><c r=\"B" + r +
+             "\"><v>2001</v></c><c r=\"C" + r + "\" s=\"2\"><v>" + n + ".75</v></c><c r=\"F" + r +
+             "\" t=\"inlineStr\" s=\"3\"><is><t>b" + n + "</t></is></c><c r=\"J" + r + "\" s=\"1\"><v>" + n +
+             "</v></c></row>";
+  }
+  TempDir dir;
+  const Converted converted = Convert(
+      dir, WorkbookBuilder().Styles(Styles(number_formats, {"0", "164", "165", "166"})).Sheet("S", sheet).Build());
+  EXPECT_EQ(converted.run.status, 0) << converted.run.err;
+  EXPECT_EQ(converted.run.err, "T " + std::to_string(kRows) + "\n");
+  // One group: the fields of its last row.
+  std::vector<std::string> fields(20);
+  fields[0] = "T";
+  fields[1] = fields[2] = fields[3] = "2001";
+  fields[4] = "18:00";
+  fields[7] = "b" + std::to_string(kRows - 1);
+  fields[11] = std::to_string(kRows - 1);
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) line += (i > 0 ? "," : "") + fields[i];
+  EXPECT_EQ(converted.csv, testing_support::kCsvHeader + line + "\n");
+}
+
 TEST(LinearTimeTest, ManySheetsAndRelationships) {
   // 200,000 sheets, the second half all naming one id, and as many
   // relationships, none of whose targets exists but those of the first

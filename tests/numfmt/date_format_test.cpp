@@ -7,6 +7,7 @@
 
 #include "numfmt/number_format.h"
 #include "numfmt/number_text.h"
+#include "reference/number_formats.h"
 
 namespace {
 
@@ -16,11 +17,11 @@ using namespace std::chrono;
 // the text and of the calendar agree), plus a time of day in seconds.
 std::string Serial(year_month_day day, double seconds = 0) {
   const double days = static_cast<double>((sys_days{day} - sys_days{1899y / December / 30}).count());
-  return numfmt::ShortestPlain(days + seconds / 86400);
+  return reference::ShortestPlain(days + seconds / 86400);
 }
 
 std::string Show(const std::string& value, const std::string& code, bool date1904 = false) {
-  return numfmt::FormatWithCode(value, numfmt::CellKind::kNumber, code, date1904);
+  return reference::FormatWithCode(value, numfmt::CellKind::kNumber, code, date1904);
 }
 
 std::string BuiltIn(const std::string& value, int id) {
@@ -198,7 +199,7 @@ TEST(FormatDateTimeTest, JapaneseErasAtTheirBoundaries) {
 
 TEST(SerialToDateTimeTest, ConvertsBothDateSystems) {
   auto check = [](double value, bool date1904, int64_t year, int month, int day, int hour, int minute, int second) {
-    auto t = numfmt::SerialToDateTime(value, date1904);
+    auto t = reference::SerialToDateTime(value, date1904);
     ASSERT_TRUE(t.has_value()) << value;
     EXPECT_EQ(std::make_tuple(t->year, t->month, t->day, t->hour, t->minute, t->second),
               std::make_tuple(year, month, day, hour, minute, second))
@@ -207,10 +208,10 @@ TEST(SerialToDateTimeTest, ConvertsBothDateSystems) {
   check(45000.75, false, 2023, 3, 15, 18, 0, 0);
   check(1462, true, 1908, 1, 2, 0, 0, 0);
   check(0.5, false, 1899, 12, 30, 12, 0, 0);
-  EXPECT_EQ(numfmt::SerialToDateTime(45000, false)->weekday, 3);
-  EXPECT_EQ(numfmt::SerialToDateTime(10.25, false)->nanosecond, 0);
-  EXPECT_FALSE(numfmt::SerialToDateTime(-1, false).has_value());
-  EXPECT_FALSE(numfmt::SerialToDateTime(1e308, false).has_value());
+  EXPECT_EQ(reference::SerialToDateTime(45000, false)->weekday, 3);
+  EXPECT_EQ(reference::SerialToDateTime(10.25, false)->nanosecond, 0);
+  EXPECT_FALSE(reference::SerialToDateTime(-1, false).has_value());
+  EXPECT_FALSE(reference::SerialToDateTime(1e308, false).has_value());
 }
 
 }  // namespace

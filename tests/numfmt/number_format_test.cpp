@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "numfmt/format_code.h"
+#include "reference/number_formats.h"
 
 // "??/" would read as a trigraph in a string literal, so fraction codes with
 // several "?" before the bar are written "?\?/".
@@ -13,8 +14,8 @@
 namespace {
 
 using numfmt::CellKind;
-using numfmt::FormatWithCode;
 using numfmt::SectionUse;
+using reference::FormatWithCode;
 
 constexpr CellKind kNum = CellKind::kNumber;
 constexpr CellKind kStr = CellKind::kSharedString;
@@ -305,16 +306,16 @@ TEST(NumberFormatTest, DecidesHowEachSectionRenders) {
       {"0;[=0]0", 1, SectionUse::kCellText},
   };
   for (const UseCase& c : cases) {
-    auto sections = numfmt::ReadFormatCode(c.code);
-    ASSERT_GT(sections.size(), c.section) << c.code;
-    EXPECT_EQ(numfmt::SectionUseOf(sections[c.section]), c.use) << c.code;
+    const numfmt::FormatCode code = numfmt::ReadFormatCode(c.code);
+    ASSERT_GT(code.sections.size(), c.section) << c.code;
+    EXPECT_EQ(numfmt::SectionUseOf(code, code.sections[c.section]), c.use) << c.code;
   }
   // A date section never sees a negative value.
   ExpectShown({{"-1", "yyyy", "-1"}, {"-1", "_(yyyy_)", " -1 "}});
 }
 
 // Tokens as kind(text), for comparing whole sections at once.
-std::string Describe(const numfmt::FormatSection& section) {
+std::string Describe(const numfmt::FormatCode& code, const numfmt::FormatSection& section) {
   using numfmt::TokenKind;
   std::string described;
   for (const numfmt::FormatToken& token : section.tokens) {
@@ -346,7 +347,7 @@ std::string Describe(const numfmt::FormatSection& section) {
     }
     // clang-format on
     if (!described.empty()) described += ' ';
-    described += std::string(name) + "(" + token.text + ")";
+    described += std::string(name) + "(" + std::string(code.Text(token)) + ")";
   }
   return described;
 }
@@ -364,7 +365,7 @@ TEST(FormatCodeTest, ReadsTokens) {
       {"yyyy-MMdd", "date(yyyy) lit(-) date(MM) date(dd)"},
       {"Mm", "date(M) date(m)"},
       {"hh:mm:ss.000", "date(hh) lit(:) date(mm) lit(:) date(ss) point(.) zero(000)"},
-      {"ss.x", "date(ss) lit(.) lit(x)"},
+      {"ss.x", "date(ss) lit(.x)"},
       {"1.5", "lit(1) point(.) lit(5)"},
       {"h AM/PM a/p 上午/下午", "date(h) lit( ) ampm(AM/PM) lit( ) ampm(a/p) lit( ) ampm(上午/下午)"},
       {"aaa", "date(aaa)"},
@@ -375,18 +376,18 @@ TEST(FormatCodeTest, ReadsTokens) {
        "color(Red) cond(>=100) cur($€-409) switch(DBNum1) elapsed(h) other(foo) other() lit( ) other(<>x)"},
       {"GENERAL%", "general(GENERAL) pct(%)"},
       {"Gen", "date(G) date(e) lit(n)"},
-      {"@ B2", "at(@) lit( ) lit(B) lit(2)"},
+      {"@ B2", "at(@) lit( B2)"},
       {"#,,", "hash(#) comma(,) comma(,)"},
       {"\"open", "lit(open)"},
-      {"[Red", "lit([) lit(R) date(e) date(d)"},
+      {"[Red", "lit([R) date(e) date(d)"},
       {"0\\", "zero(0) lit()"},
       {"0_", "zero(0) align()"},
       {"_€0", "align(€) zero(0)"},
   };
   for (const TokenCase& c : cases) {
-    auto sections = numfmt::ReadFormatCode(c.code);
-    ASSERT_FALSE(sections.empty()) << c.code;
-    EXPECT_EQ(Describe(sections[0]), c.tokens) << c.code;
+    const numfmt::FormatCode code = numfmt::ReadFormatCode(c.code);
+    ASSERT_FALSE(code.sections.empty()) << c.code;
+    EXPECT_EQ(Describe(code, code.sections[0]), c.tokens) << c.code;
   }
 }
 
@@ -394,7 +395,7 @@ TEST(FormatCodeTest, SectionsAndBracketParts) {
   using numfmt::SectionKind;
   auto kinds = [](std::string_view code) {
     std::vector<SectionKind> result;
-    for (const auto& section : numfmt::ReadFormatCode(code)) result.push_back(section.kind);
+    for (const auto& section : numfmt::ReadFormatCode(code).sections) result.push_back(section.kind);
     return result;
   };
   EXPECT_EQ(kinds(numfmt::BuiltInNumberFormat(41).value()),
@@ -406,19 +407,22 @@ TEST(FormatCodeTest, SectionsAndBracketParts) {
   EXPECT_TRUE(kinds("\" \"").size() == 1);
   EXPECT_TRUE(kinds(" ").empty());
 
-  auto tokens = numfmt::ReadFormatCode("[$€-x-sysdate][$US$][<=-1.5]? ?/16")[0].tokens;
+  const numfmt::FormatCode code = numfmt::ReadFormatCode("[$€-x-sysdate][$US$][<=-1.5]? ?/16");
+  const auto& tokens = code.sections[0].tokens;
   ASSERT_EQ(tokens.size(), 8u);
-  EXPECT_EQ(tokens[0].currency, "€");
-  EXPECT_EQ(tokens[0].language_written, "x-sysdate");
-  EXPECT_TRUE(tokens[0].has_language);
-  EXPECT_EQ(tokens[0].language, numfmt::FindDateLanguage("409"));
-  EXPECT_NE(tokens[0].language, nullptr);
-  EXPECT_EQ(tokens[1].currency, "US$");
-  EXPECT_FALSE(tokens[1].has_language);
-  EXPECT_EQ(tokens[2].condition_operator, "<=");
-  EXPECT_EQ(tokens[2].number, -1.5);
-  EXPECT_EQ(tokens[3].length, 1u);
-  EXPECT_EQ(tokens[7].number, 16);
+  EXPECT_EQ(numfmt::BracketCurrency(code.Text(tokens[0])), "€");
+  EXPECT_EQ(numfmt::BracketLanguageCode(code.Text(tokens[0])), "x-sysdate");
+  EXPECT_EQ(numfmt::FindBracketLanguage(numfmt::BracketLanguageCode(code.Text(tokens[0]))),
+            numfmt::FindDateLanguage("409"));
+  EXPECT_NE(numfmt::FindDateLanguage("409"), nullptr);
+  EXPECT_EQ(numfmt::BracketCurrency(code.Text(tokens[1])), "US$");
+  EXPECT_TRUE(numfmt::BracketLanguageCode(code.Text(tokens[1])).empty());
+  const std::optional<numfmt::Condition> condition = numfmt::ReadCondition(code.Text(tokens[2]));
+  ASSERT_TRUE(condition.has_value());
+  EXPECT_EQ(condition->comparison, "<=");
+  EXPECT_EQ(condition->number, -1.5);
+  EXPECT_EQ(tokens[3].length(), 1u);
+  EXPECT_EQ(numfmt::DenominatorValue(code.Text(tokens[7])), 16);
 }
 
 // Every short code over the characters that matter must read and render
@@ -446,16 +450,16 @@ namespace {
 TEST(NumberFormatTest, HostileCodesStayBounded) {
   // A code of 100,000 zero placeholders pads to as many digits, no more.
   const std::string zeros(100000, '0');
-  const std::string padded = numfmt::FormatWithCode("5", numfmt::CellKind::kNumber, zeros, false);
+  const std::string padded = reference::FormatWithCode("5", numfmt::CellKind::kNumber, zeros, false);
   EXPECT_EQ(padded.size(), zeros.size());
   EXPECT_EQ(padded.back(), '5');
   // 100,000 characters of literals and brackets read and render as text.
   std::string noisy;
   while (noisy.size() < 100000) noisy += "[Red]\"a\"\\b_)*x";
-  EXPECT_FALSE(numfmt::FormatWithCode("1", numfmt::CellKind::kNumber, noisy, false).empty());
+  EXPECT_FALSE(reference::FormatWithCode("1", numfmt::CellKind::kNumber, noisy, false).empty());
   // A fraction whose continued fraction runs long stops at its step limit.
-  const std::string pi = numfmt::FormatWithCode("3.14159265358979", numfmt::CellKind::kNumber,
-                                                  "# " + std::string(15, '?') + "/" + std::string(15, '?'), false);
+  const std::string pi = reference::FormatWithCode("3.14159265358979", numfmt::CellKind::kNumber,
+                                                   "# " + std::string(15, '?') + "/" + std::string(15, '?'), false);
   EXPECT_EQ(pi.substr(0, 2), "3 ");
   EXPECT_NE(pi.find('/'), std::string::npos);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "reference/number_formats.h"
+
 namespace {
 
 using numfmt::CellKind;
@@ -76,7 +78,7 @@ TEST(NumberFormatsTest, KeptRenderingsMatchFreshOnes) {
       const int64_t style = 1 + (i * 7 + round) % 5;
       const numfmt::CellKind kind = i % 11 == 0 ? numfmt::CellKind::kSharedString : kNum;
       const std::string text = i % 13 == 0 ? "text " + std::to_string(i % 40) : std::to_string(40000 + (i * 37) % 900) + "." + std::to_string(i % 10);
-      const std::string fresh = numfmt::FormatWithCode(text, kind, codes[style], false);
+      const std::string fresh = reference::FormatWithCode(text, kind, codes[style], false);
       const std::string_view shown = formats.FormatCellText(text, style, kind, out);
       EXPECT_EQ(shown, fresh) << text << " style " << style;
     }
