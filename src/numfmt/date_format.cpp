@@ -11,6 +11,7 @@
 #include "numfmt/wide_unsigned.h"
 #include "text/ascii.h"
 #include "text/decimal.h"
+#include "text/utf8.h"
 
 namespace numfmt {
 namespace {
@@ -102,9 +103,7 @@ const JapaneseEra* EraOf(const Instant& instant) {
 // The first UTF-8 character of `text`.
 std::string_view FirstCharacter(std::string_view text) {
   if (text.empty()) return text;
-  unsigned char lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  return text.substr(0, std::min(length, text.size()));
+  return text.substr(0, text::DecodeUtf8At(text, 0).length);
 }
 
 std::string_view Half(std::string_view text, bool second_half) {

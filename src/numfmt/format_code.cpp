@@ -1,12 +1,12 @@
 #include "numfmt/format_code.h"
 
-#include "text/ascii.h"
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 
 #include "numfmt/number_text.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace numfmt {
 namespace {
@@ -15,22 +15,10 @@ bool StartsWithIgnoringCase(std::string_view text, std::size_t at, std::string_v
   return text.size() - at >= prefix.size() && text::EqualsIgnoringAsciiCase(text.substr(at, prefix.size()), prefix);
 }
 
-bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// Bytes of the UTF-8 character starting at `at`, cut at the end of the text so
-// that a truncated sequence never reads past it.
-std::size_t CharacterLength(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 1;
-  if (lead >= 0xF0) {
-    length = 4;
-  } else if (lead >= 0xE0) {
-    length = 3;
-  } else if (lead >= 0xC0) {
-    length = 2;
-  }
-  return std::min(length, text.size() - at);
-}
+// Bytes of the UTF-8 character starting at `at` (codes come from parsed XML,
+// so they are well-formed; an ill-formed byte counts as a character of its
+// own), never past the end of the text.
+std::size_t CharacterLength(std::string_view text, std::size_t at) { return text::DecodeUtf8At(text, at).length; }
 
 bool IsDateLetter(char c) {
   switch (text::AsciiUpper(c)) {
@@ -315,8 +303,8 @@ std::size_t FormatToken::length() const {
 }
 
 FormatCode ReadFormatCode(std::string_view code) {
-  while (!code.empty() && IsWhiteSpace(code.front())) code.remove_prefix(1);
-  while (!code.empty() && IsWhiteSpace(code.back())) code.remove_suffix(1);
+  while (!code.empty() && text::IsCSpace(code.front())) code.remove_prefix(1);
+  while (!code.empty() && text::IsCSpace(code.back())) code.remove_suffix(1);
   code = code.substr(0, kMaxCodeSize);
   FormatCode read{code, {}};
   if (!code.empty()) read.sections = CodeReader(code).Read();
