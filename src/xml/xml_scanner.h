@@ -175,6 +175,24 @@ class Scanner {
  private:
   enum class Step { kOk, kNeedMore, kGiveUp };
 
+  H& handler_;
+  // Before anything but the declaration has been read.
+  bool at_start_ = true;
+  bool seen_root_ = false;
+  std::string default_namespace_;
+  // The open elements' full names, joined, and their lengths and prefixes.
+  struct OpenName {
+    std::size_t length;
+    std::size_t prefix;
+  };
+  std::vector<char> names_ = std::vector<char>(256);  // the first names_size_ bytes are in use
+  std::size_t names_size_ = 0;
+  std::vector<OpenName> open_names_;
+  std::array<Attribute, kScannerMaxAttributes> attributes_{};
+  std::array<std::size_t, kScannerMaxAttributes> prefixes_{};
+  std::string value_copies_[kScannerMaxAttributes];
+  std::string scratch_;
+
   // Byte classes, looked up once per byte in the hot loops.
   enum : uint8_t { kSpace = 1, kNameStart = 2, kNameChar = 4, kColon = 8 };
   static constexpr std::array<uint8_t, 256> kClasses = [] {
@@ -681,8 +699,10 @@ class Scanner {
     return Step::kOk;
   }
 
-  // The hottest path of reading a sheet (every row and cell starts here), kept
-  // in one piece so that the attributes are crossed in one pass.
+  // The hottest path of reading a sheet (every row and cell starts here): the
+  // attributes are crossed in one pass, each read by ReadAttribute, and the
+  // tag is ended and delivered by EndStartTag. The steps are inlined: the
+  // loop stays one piece of code.
   Step StartTag(const char*& p, const char* end) {
     if (seen_root_ && open_names_.empty()) return Step::kGiveUp;  // a second root
     const char* q = p + 1;
@@ -703,50 +723,17 @@ class Scanner {
       if (q == before) return Step::kGiveUp;  // attributes need white space before them
       std::string_view attribute_name;
       std::size_t attribute_prefix = 0;
-      if (!ReadName(q, end, attribute_name, attribute_prefix)) return q == end ? Step::kNeedMore : Step::kGiveUp;
-      while (q != end && IsSpace(*q)) ++q;
-      if (q == end) return Step::kNeedMore;
-      if (*q != '=') return Step::kGiveUp;
-      ++q;
-      while (q != end && IsSpace(*q)) ++q;
-      if (q == end) return Step::kNeedMore;
-      if (*q != '"' && *q != '\'') return Step::kGiveUp;
-      const char quote = *q++;
-      if (count == kScannerMaxAttributes) return Step::kGiveUp;
-      for (std::size_t i = 0; i < count; ++i) {
-        if (Same(attributes_[i].name.local, attribute_name)) return Step::kGiveUp;  // a duplicate
-      }
-      // The common value: ordinary characters up to the closing quote.
       std::string_view value;
-      const char* value_start = q;
-      q = Search::ValueStop(q, end, quote);
-      if (q != end && *q == quote) {
-        value = std::string_view(value_start, static_cast<std::size_t>(q - value_start));
-        ++q;
-      } else if (Step step = AttributeValue(value_start, q, end, quote, count, value); step != Step::kOk) {
+      if (Step step = ReadAttribute(q, end, count, attribute_name, attribute_prefix, value); step != Step::kOk) {
         return step;
       }
       std::string_view attribute_ns;
       if constexpr (kNamespaces) {
-        if (Same(attribute_name, "xmlns")) {
-          // Declared once, on the root, bound to no reserved name: anything
-          // else about declarations is expat's to check.
-          if (seen_root_ || declares || Same(value, kXmlNamespace) || Same(value, kXmlnsNamespace)) {
-            return Step::kGiveUp;
-          }
-          declares = true;
-          default_namespace_.assign(value);
-          continue;
+        bool declaration = false;
+        if (!TakeNamespaces(attribute_name, attribute_prefix, value, declares, declaration, attribute_ns)) {
+          return Step::kGiveUp;
         }
-        if (attribute_prefix != 0) {
-          // "xml:" and a local name that may stand alone (with namespaces a
-          // name's parts each start as a name does; not with a digit).
-          if (attribute_prefix != 4 || !Same(attribute_name.substr(0, 4), "xml:") || attribute_name.size() == 4 ||
-              !IsNameStart(attribute_name[4])) {
-            return Step::kGiveUp;
-          }
-          attribute_ns = kXmlNamespace;
-        }
+        if (declaration) continue;
       }
       // The full name is kept for the duplicate check; the handler gets the
       // local name once the tag is complete.
@@ -754,6 +741,71 @@ class Scanner {
       prefixed = prefixed || attribute_prefix != 0;
       attributes_[count++] = Attribute{Name{attribute_ns, attribute_name}, value};
     }
+    return EndStartTag(p, q, end, name, prefix, count, prefixed);
+  }
+
+  // One attribute at `q` (on its name): the name, "=" with white space
+  // around it, and the quoted value, the quote past. Gives up on a
+  // duplicate, on more than kScannerMaxAttributes and on anything but this
+  // form; needs more when the input ends in it.
+  [[gnu::always_inline]] Step ReadAttribute(const char*& q, const char* end, std::size_t count,
+                                            std::string_view& attribute_name, std::size_t& attribute_prefix,
+                                            std::string_view& value) {
+    if (!ReadName(q, end, attribute_name, attribute_prefix)) return q == end ? Step::kNeedMore : Step::kGiveUp;
+    while (q != end && IsSpace(*q)) ++q;
+    if (q == end) return Step::kNeedMore;
+    if (*q != '=') return Step::kGiveUp;
+    ++q;
+    while (q != end && IsSpace(*q)) ++q;
+    if (q == end) return Step::kNeedMore;
+    if (*q != '"' && *q != '\'') return Step::kGiveUp;
+    const char quote = *q++;
+    if (count == kScannerMaxAttributes) return Step::kGiveUp;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (Same(attributes_[i].name.local, attribute_name)) return Step::kGiveUp;  // a duplicate
+    }
+    // The common value: ordinary characters up to the closing quote.
+    const char* value_start = q;
+    q = Search::ValueStop(q, end, quote);
+    if (q != end && *q == quote) {
+      value = std::string_view(value_start, static_cast<std::size_t>(q - value_start));
+      ++q;
+      return Step::kOk;
+    }
+    return AttributeValue(value_start, q, end, quote, count, value);
+  }
+
+  // With namespaces: what an attribute says of them. The default namespace
+  // declared once, on the root, bound to no reserved name, is taken
+  // (`declaration` set); the "xml:" prefix with a local name that may stand
+  // alone gives `attribute_ns`. False for anything else about namespaces,
+  // which is expat's to check.
+  bool TakeNamespaces(std::string_view attribute_name, std::size_t attribute_prefix, std::string_view value,
+                      bool& declares, bool& declaration, std::string_view& attribute_ns) {
+    if (Same(attribute_name, "xmlns")) {
+      if (seen_root_ || declares || Same(value, kXmlNamespace) || Same(value, kXmlnsNamespace)) return false;
+      declares = true;
+      declaration = true;
+      default_namespace_.assign(value);
+      return true;
+    }
+    if (attribute_prefix != 0) {
+      // With namespaces a name's parts each start as a name does: not with
+      // a digit.
+      if (attribute_prefix != 4 || !Same(attribute_name.substr(0, 4), "xml:") || attribute_name.size() == 4 ||
+          !IsNameStart(attribute_name[4])) {
+        return false;
+      }
+      attribute_ns = kXmlNamespace;
+    }
+    return true;
+  }
+
+  // The end of a start tag at `q` ("/>" or ">"), the tag's `count`
+  // attributes read: delivers the element (and its end, for an empty one)
+  // and moves `p` past the tag.
+  [[gnu::always_inline]] Step EndStartTag(const char*& p, const char* q, const char* end, std::string_view name,
+                                          std::size_t prefix, std::size_t count, bool prefixed) {
     bool empty = false;
     if (*q == '/') {
       if (end - q < 2) return Step::kNeedMore;
@@ -789,15 +841,6 @@ class Scanner {
     return {};
   }
 
-  H& handler_;
-  bool at_start_ = true;
-  bool seen_root_ = false;
-  std::string default_namespace_;
-  // The open elements' full names, joined, and their lengths and prefixes.
-  struct OpenName {
-    std::size_t length;
-    std::size_t prefix;
-  };
   // The full name of the innermost open element.
   std::string_view OpenFullName() const {
     return std::string_view(names_.data() + names_size_ - open_names_.back().length, open_names_.back().length);
@@ -809,13 +852,6 @@ class Scanner {
     names_size_ += name.size();
     open_names_.push_back(OpenName{name.size(), prefix});
   }
-  std::vector<char> names_ = std::vector<char>(256);  // the first names_size_ bytes are in use
-  std::size_t names_size_ = 0;
-  std::vector<OpenName> open_names_;
-  std::array<Attribute, kScannerMaxAttributes> attributes_{};
-  std::array<std::size_t, kScannerMaxAttributes> prefixes_{};
-  std::string value_copies_[kScannerMaxAttributes];
-  std::string scratch_;
 };
 
 }  // namespace xml
