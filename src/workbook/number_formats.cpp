@@ -70,8 +70,8 @@ NumberFormats::~NumberFormats() = default;
 std::string_view NumberFormats::FormatCellText(std::string_view text, int64_t style, numfmt::CellKind kind, std::string& out) {
   if (!styles_.cell_format_ids || style < 0) return text;
   const auto index = static_cast<std::size_t>(style);
+  // The cache has a place for every cell format (made with the list).
   if (index >= styles_.cell_format_ids->size()) return text;
-  if (index >= cache_->code_of_style.size()) cache_->code_of_style.resize(index + 1, Cache::kUnresolved);
 
   std::size_t& slot = cache_->code_of_style[index];
   if (slot == Cache::kUnresolved) {
