@@ -65,7 +65,7 @@ inline void RunReadPath(std::string_view bytes) {
   if (!folded) (void)book.CheckDeferredMember();
 
   // Every row and record kept, then folded at once: the same records.
-  text::TextArena texts;
+  folding::TextArena texts;
   RecordingSink sink;
   Result<void> streamed = reference::ReadSheetRowsInto(book, names.front(), texts, sink);
   if (folded.ok() != streamed.ok()) __builtin_trap();

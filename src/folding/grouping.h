@@ -21,7 +21,7 @@
 
 #include "folding/record_list.h"
 #include "folding/records.h"
-#include "text/text_arena.h"
+#include "folding/text_arena.h"
 
 namespace folding {
 
@@ -109,7 +109,7 @@ class GroupApps {
   std::vector<std::string_view> year_views_;
 
   RecordList apps2_;
-  text::TextArena texts_;
+  folding::TextArena texts_;
   std::vector<DiagnosticRun> lines_;
 };
 

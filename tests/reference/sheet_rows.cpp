@@ -6,7 +6,7 @@ namespace {
 // Keeps every text that is not shared in an arena before handing the row on.
 class ArenaRows : public workbook::RowSink {
  public:
-  ArenaRows(text::TextArena& arena, workbook::RowSink& sink) : arena_(arena), sink_(sink) {}
+  ArenaRows(folding::TextArena& arena, workbook::RowSink& sink) : arena_(arena), sink_(sink) {}
   void Row(std::span<const workbook::SheetCell> cells) override {
     kept_.assign(cells.begin(), cells.end());
     for (workbook::SheetCell& cell : kept_) {
@@ -21,7 +21,7 @@ class ArenaRows : public workbook::RowSink {
   }
 
  private:
-  text::TextArena& arena_;
+  folding::TextArena& arena_;
   workbook::RowSink& sink_;
   std::vector<workbook::SheetCell> kept_;
 };
@@ -63,7 +63,7 @@ std::vector<std::string> SheetRows::DenseRow(std::size_t index) const {
   return row;
 }
 
-Result<void> ReadSheetRowsInto(workbook::Workbook& workbook, std::string_view sheet_name, text::TextArena& arena,
+Result<void> ReadSheetRowsInto(workbook::Workbook& workbook, std::string_view sheet_name, folding::TextArena& arena,
                                workbook::RowSink& sink) {
   ArenaRows kept(arena, sink);
   return workbook::ReadSheetRowsInto(workbook, sheet_name, kept);

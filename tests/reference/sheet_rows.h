@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "folding/text_arena.h"
 #include "result.h"
-#include "text/text_arena.h"
 #include "workbook/package.h"
 #include "workbook/sheet.h"
 
@@ -34,13 +34,13 @@ class SheetRows {
   friend Result<SheetRows> ReadSheetRows(workbook::Workbook& workbook, std::string_view sheet_name);
   std::vector<workbook::SheetCell> cells_;
   std::vector<std::size_t> row_ends_;
-  text::TextArena arena_;
+  folding::TextArena arena_;
 };
 
 // workbook::ReadSheetRowsInto, with every text made for a cell kept in
 // `arena`: the texts the sink sees stay valid as long as the arena and the
 // workbook.
-Result<void> ReadSheetRowsInto(workbook::Workbook& workbook, std::string_view sheet_name, text::TextArena& arena,
+Result<void> ReadSheetRowsInto(workbook::Workbook& workbook, std::string_view sheet_name, folding::TextArena& arena,
                                workbook::RowSink& sink);
 
 // Reads every row of the sheet into one SheetRows (the same errors).

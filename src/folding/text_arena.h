@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 
-namespace text {
+namespace folding {
 
 class TextArena {
  public:
@@ -27,4 +27,4 @@ class TextArena {
   std::size_t used_ = kChunkSize;
 };
 
-}  // namespace text
+}  // namespace folding

@@ -1,10 +1,10 @@
-#include "text/text_arena.h"
+#include "folding/text_arena.h"
 
 #include <cstring>
 
 #include "text/bytes.h"
 
-namespace text {
+namespace folding {
 
 std::string_view TextArena::Store(std::string_view text) {
   if (text.empty()) return {};
@@ -19,7 +19,7 @@ std::string_view TextArena::Store(std::string_view text) {
     used_ = 0;
   }
   char* at = reinterpret_cast<char*>(chunks_.back().get()) + used_;
-  CopyBytes(at, text.data(), text.size());
+  text::CopyBytes(at, text.data(), text.size());
   used_ += text.size();
   return std::string_view(at, text.size());
 }
@@ -30,4 +30,4 @@ void TextArena::Clear() {
   used_ = kChunkSize;
 }
 
-}  // namespace text
+}  // namespace folding
