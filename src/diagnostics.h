@@ -58,7 +58,7 @@ void LogLine(std::initializer_list<LogOperand> operands);
 // nothing.
 class LogBatch {
  public:
-  static constexpr std::size_t kLogBatchBytes = 16 * 1024;
+  static constexpr std::size_t kLogBatchBytes = std::size_t{16} << 10;
 
   LogBatch();
   ~LogBatch();
