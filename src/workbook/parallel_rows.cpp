@@ -108,9 +108,9 @@ class ChunkWorkers {
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// One parallel reading: the input side cuts the part into stretches, the
-// output side hands their rows to the sink in order. All on the calling
-// thread; the workers only read stretches.
+// One parallel reading: the input side (a feeder thread of its own) takes the
+// inflated pieces and cuts them into stretches for the workers, the output
+// side (the calling thread) hands their rows to the sink in order.
 class RowsInParallel {
  public:
   RowsInParallel(PartStream& stream, RowSink& sink, const ParallelOptions& options)
@@ -132,34 +132,105 @@ class RowsInParallel {
     pending_ = head;
     pending_last_ = head_last;
     stream_last_ = head_last;
-    for (;;) {
-      while (!input_done_ && queue_.size() < in_flight_) {
-        if (!Fill()) return std::nullopt;
-      }
-      if (queue_.empty()) {
-        if (!stream_error_) return std::nullopt;
-        return Result<void>(*stream_error_);
-      }
-      Chunk* chunk = queue_.front();
-      queue_.pop_front();
-      workers.Await(chunk);
-      std::optional<Result<void>> outcome;
-      if (!PassOn(chunk, outcome)) return outcome;
+    try {
+      feeder_ = std::thread(&RowsInParallel::Feed, this);
+    } catch (const std::system_error&) {
+      return std::nullopt;
     }
+    std::optional<Result<void>> outcome;
+    for (;;) {
+      Chunk* chunk = NextChunk();
+      if (chunk == nullptr) {
+        // The input ended without a last stretch: a fault of the stream
+        // after the stretches passed on, or no row element to cut at.
+        if (!cut_failed_ && stream_error_) outcome = Result<void>(*stream_error_);
+        break;
+      }
+      workers.Await(chunk);
+      if (!PassOn(chunk, outcome)) break;
+    }
+    StopFeeder();
+    return outcome;
   }
+
+  ~RowsInParallel() { StopFeeder(); }
+  RowsInParallel(const RowsInParallel&) = delete;
+  RowsInParallel& operator=(const RowsInParallel&) = delete;
 
   // Whether the sink has received any row.
   bool delivered() const { return delivered_ > 0; }
   std::size_t stretches() const { return stretches_; }
 
  private:
-  Chunk* NewChunk() {
-    if (free_.empty()) {
-      chunks_.push_back(std::make_unique<Chunk>());
-      free_.push_back(chunks_.back().get());
+  // The feeder: fills and hands on stretches while fewer than in_flight_
+  // wait to be passed on, until the input ends, a stretch finds no row
+  // element to end at, or the output side stops it.
+  void Feed() {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_changed_.wait(lock, [this] { return stop_feeding_ || queue_.size() < in_flight_; });
+        if (stop_feeding_) break;
+      }
+      if (!Fill()) {
+        cut_failed_ = true;
+        break;
+      }
+      if (input_done_) break;
     }
-    Chunk* chunk = free_.back();
-    free_.pop_back();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fed_ = true;
+    }
+    queued_changed_.notify_all();
+  }
+
+  // Stops the feeder and waits for it: afterwards the stream and the input
+  // side's state belong to the calling thread.
+  void StopFeeder() {
+    if (!feeder_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_feeding_ = true;
+    }
+    room_changed_.notify_all();
+    feeder_.join();
+  }
+
+  // The next stretch handed on by the feeder, in order; nullptr once the
+  // feeder has ended and none is left.
+  Chunk* NextChunk() {
+    Chunk* chunk = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      queued_changed_.wait(lock, [this] { return fed_ || !queue_.empty(); });
+      if (queue_.empty()) return nullptr;
+      chunk = queue_.front();
+      queue_.pop_front();
+    }
+    room_changed_.notify_one();
+    return chunk;
+  }
+
+  // Waits until the feeder has handed on another stretch or ended; true
+  // when it ended with none.
+  bool FedNoMore() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    queued_changed_.wait(lock, [this] { return fed_ || !queue_.empty(); });
+    return queue_.empty();
+  }
+
+  Chunk* NewChunk() {
+    Chunk* chunk = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (free_.empty()) {
+        chunks_.push_back(std::make_unique<Chunk>());
+        free_.push_back(chunks_.back().get());
+      }
+      chunk = free_.back();
+      free_.pop_back();
+    }
     chunk->index = next_index_++;
     chunk->bytes.clear();
     chunk->first = false;
@@ -169,10 +240,19 @@ class RowsInParallel {
 
   void SubmitOpen(bool last) {
     open_->last = last;
-    queue_.push_back(open_);
-    workers_->Submit(open_);
+    Submit(open_);
     open_ = last ? nullptr : NewChunk();
     search_from_ = 0;
+  }
+
+  // Hands `chunk` to the workers and queues it for the output side.
+  void Submit(Chunk* chunk) {
+    workers_->Submit(chunk);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(chunk);
+    }
+    queued_changed_.notify_one();
   }
 
   // Takes input until a stretch has been handed to the workers or the input
@@ -242,8 +322,7 @@ class RowsInParallel {
     Chunk* cut = open_;
     open_ = next;
     cut->last = false;
-    queue_.push_back(cut);
-    workers_->Submit(cut);
+    Submit(cut);
     search_from_ = 0;
     return true;
   }
@@ -274,6 +353,7 @@ class RowsInParallel {
       case RowChunk::End::kSheetEnd:
         // As in order: the rest of the member for its checks, then the last
         // entry and the end of the rows.
+        StopFeeder();
         if (Result<void> finished = stream_.Finish(stream_last_); !finished) {
           outcome = std::move(finished);
           return false;
@@ -288,10 +368,7 @@ class RowsInParallel {
         return false;
       case RowChunk::End::kOpen:
         // Good only when the stream failed right after these bytes.
-        while (!input_done_ && queue_.empty()) {
-          if (!Fill()) return false;
-        }
-        if (queue_.empty() && stream_error_) outcome = Result<void>(*stream_error_);
+        if (FedNoMore() && !cut_failed_ && stream_error_) outcome = Result<void>(*stream_error_);
         return false;
       case RowChunk::End::kCannot:
         break;
@@ -322,6 +399,8 @@ class RowsInParallel {
   // After a row of `owner`: the texts of earlier stretches are no longer
   // viewed, their chunks go back to be filled again.
   void Release(const Chunk* owner) {
+    if (kept_.empty() || kept_.front()->index >= owner->index) return;
+    std::lock_guard<std::mutex> lock(mutex_);
     while (!kept_.empty() && kept_.front()->index < owner->index) {
       free_.push_back(kept_.front());
       kept_.pop_front();
@@ -336,12 +415,23 @@ class RowsInParallel {
   const std::size_t slice_;
   const std::size_t in_flight_;
 
-  // Every chunk made, and those free to be filled again.
+  // Between the two sides: every chunk made and those free to be filled
+  // again, the stretches handed on and not yet taken, and whether the
+  // feeder has ended or is to stop.
+  std::mutex mutex_;
+  std::condition_variable queued_changed_;
+  std::condition_variable room_changed_;
   std::vector<std::unique_ptr<Chunk>> chunks_;
   std::vector<Chunk*> free_;
-  uint64_t next_index_ = 0;
+  std::deque<Chunk*> queue_;
+  bool fed_ = false;
+  bool stop_feeding_ = false;
+  std::thread feeder_;
 
-  // The input side.
+  // The input side, the feeder's until it has ended (or been stopped); read
+  // by the calling thread only after that.
+  uint64_t next_index_ = 0;
+  bool cut_failed_ = false;  // no row element to end a stretch at
   Chunk* open_ = nullptr;  // being filled
   std::size_t search_from_ = 0;
   std::string_view pending_;  // of the piece taken last, not yet added
@@ -351,7 +441,6 @@ class RowsInParallel {
   std::optional<Error> stream_error_;
 
   // The output side.
-  std::deque<Chunk*> queue_;  // handed to the workers, in order
   std::deque<Chunk*> kept_;   // passed on, their texts perhaps still viewed
   Chunk* tail_ = nullptr;     // passed on but for its tail
   int64_t delivered_ = 0;     // rows handed to the sink

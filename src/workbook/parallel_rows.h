@@ -10,7 +10,7 @@
 // deferred member checks are made by the same PartStream as there, at the
 // same points of the reading.
 //
-// How: the calling thread takes the inflated part piece by piece (inflated
+// How: a feeder thread takes the inflated part piece by piece (inflated
 // ahead on PartStream's helper thread) and cuts it into stretches that begin
 // at a row element (at least `chunk_bytes` each); worker threads read each
 // stretch on its own (row_chunk.h: the same sheet reader, the same cell
@@ -32,7 +32,9 @@
 // error comes from expat over the whole part, with its line number counted
 // from the part's start. Never logs. Memory: the stretches in flight
 // (`in_flight`), each its bytes and its rows' texts, plus the two whose texts
-// the sink may still view; threads are started and joined within the call.
+// the sink may still view; threads (the feeder, the workers) are started and
+// joined within the call, and the stream is the feeder's alone until it has
+// been joined.
 #pragma once
 
 #include <cstddef>
