@@ -453,7 +453,10 @@ class RowsInParallel {
 ParallelOptions DefaultParallelOptions() {
   ParallelOptions options;
   const unsigned processors = platform::UsableProcessors();
-  options.workers = processors <= 1 ? 1 : std::min(processors, kMaxSheetWorkers);
+  // Up to two processors the scanning is most of the work, and a worker
+  // for each does best; from three on, the calling thread (handing the rows
+  // on, folding, writing) needs one to itself.
+  options.workers = processors <= 2 ? processors : std::min(processors - 1, kMaxSheetWorkers);
 #ifdef YEARLOOM_TEST_CHUNK_BYTES
   options.chunk_bytes = YEARLOOM_TEST_CHUNK_BYTES;
   options.workers = std::max(options.workers, 2u);

@@ -73,8 +73,9 @@ struct ParallelOptions {
 // inflating are the whole time, and more workers add nothing.
 inline constexpr unsigned kMaxSheetWorkers = 4;
 
-// One worker per processor the process may run on, at most kMaxSheetWorkers;
-// one processor reads in order. A build with YEARLOOM_TEST_CHUNK_BYTES set
+// From the processors the process may run on: one reads in order; two get a
+// worker each; from three on, one worker fewer than processors, at most
+// kMaxSheetWorkers. A build with YEARLOOM_TEST_CHUNK_BYTES set
 // (for the tests) cuts stretches of that many bytes and uses at least two
 // workers, so that every reading crosses stretches.
 ParallelOptions DefaultParallelOptions();
