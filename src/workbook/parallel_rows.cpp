@@ -432,7 +432,7 @@ class RowsInParallel {
   // by the calling thread only after that.
   uint64_t next_index_ = 0;
   bool cut_failed_ = false;  // no row element to end a stretch at
-  Chunk* open_ = nullptr;  // being filled
+  Chunk* open_ = nullptr;    // being filled
   std::size_t search_from_ = 0;
   std::string_view pending_;  // of the piece taken last, not yet added
   bool pending_last_ = false;
@@ -441,10 +441,10 @@ class RowsInParallel {
   std::optional<Error> stream_error_;
 
   // The output side.
-  std::deque<Chunk*> kept_;   // passed on, their texts perhaps still viewed
-  Chunk* tail_ = nullptr;     // passed on but for its tail
-  int64_t delivered_ = 0;     // rows handed to the sink
-  int64_t entry_ = 0;         // the entry at the end of the stretches passed on
+  std::deque<Chunk*> kept_;  // passed on, their texts perhaps still viewed
+  Chunk* tail_ = nullptr;    // passed on but for its tail
+  int64_t delivered_ = 0;    // rows handed to the sink
+  int64_t entry_ = 0;        // the entry at the end of the stretches passed on
   std::size_t stretches_ = 0;
 };
 
