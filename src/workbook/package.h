@@ -151,7 +151,9 @@ Result<std::unique_ptr<Workbook>> OpenWorkbookSource(std::shared_ptr<const conta
 class PartStream {
  public:
   // Errors: "zip: no member NAME" and those of opening the member.
-  static Result<std::unique_ptr<PartStream>> Open(Workbook& workbook, std::string_view part);
+  // `options` size the read-ahead's pieces and ring.
+  static Result<std::unique_ptr<PartStream>> Open(Workbook& workbook, std::string_view part,
+                                                  const container::ReadAheadOptions& options = {});
 
   PartStream(const PartStream&) = delete;
   PartStream& operator=(const PartStream&) = delete;
@@ -166,7 +168,8 @@ class PartStream {
   Result<void> Finish(bool last);
 
  private:
-  PartStream(Workbook& workbook, bool deferred, container::MemberReader reader);
+  PartStream(Workbook& workbook, bool deferred, container::MemberReader reader,
+             const container::ReadAheadOptions& options);
   // Whether this member's checks were deferred and are still to be made.
   bool Pending() const;
 

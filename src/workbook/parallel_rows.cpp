@@ -477,7 +477,12 @@ std::optional<Result<void>> ReadInParallel(Workbook& workbook, std::string_view 
   std::optional<Result<void>> outcome;
   bool delivered = false;
   {
-    Result<std::unique_ptr<PartStream>> opened = PartStream::Open(workbook, found.value()->part);
+    // Larger pieces than the reading in order takes: the feeder copies them
+    // into stretches at once, and fewer, longer runs keep the inflating
+    // helper (the one step that stays serial) busier.
+    container::ReadAheadOptions ahead;
+    ahead.piece_size = std::size_t{1} << 20;
+    Result<std::unique_ptr<PartStream>> opened = PartStream::Open(workbook, found.value()->part, ahead);
     if (!opened) return std::nullopt;
     PartStream& stream = *opened.value();
 
