@@ -15,6 +15,8 @@
 # tool instead of build/yearloom (only the benchmark's programs are built then). Workbooks are cached
 # in bench/out/ and made again only when missing or older than their
 # generator; the last conversion of each is kept beside it as a .csv.
+# Besides the run with every processor the script may use, the tool is timed
+# on 1, 2 and 4 of them (those it has), through its affinity mask (taskset).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bench=$root/bench
@@ -83,6 +85,16 @@ fi
 
 mkdir -p "$out"
 
+# The processors this script may run on (its affinity mask), and the counts
+# of them the tool is also timed on: 1, 2 and 4, as far as there are.
+read -r -a cpus <<<"$("$python" -c 'import os; print(" ".join(map(str, sorted(os.sched_getaffinity(0)))))')"
+counts=()
+for count in 1 2 4; do
+  [ "$count" -le "${#cpus[@]}" ] && counts+=("$count")
+done
+# cpu_list N: the first N of those processors, as taskset takes them.
+cpu_list() { local IFS=,; echo "${cpus[*]:0:$1}"; }
+
 # value NAME: the value of the "NAME value" line on the standard input.
 value() { awk -v name="$1" '$1 == name { print $2 }'; }
 # median: the median of the numbers on the standard input, one a line.
@@ -90,7 +102,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 # thousands N: N with commas between groups of three digits, for reading.
 thousands() { sed ':a; s/\B[0-9]\{3\}\>/,&/; ta' <<<"$1"; }
 
-declare -A tool_s floor_s
+declare -A tool_s floor_s on_s
 results=()
 for name in "${workbooks[@]}"; do
   rows=${name#*-}
@@ -118,6 +130,7 @@ for name in "${workbooks[@]}"; do
   "$programs/floor" "$workbook" >/dev/null
 
   tool_ms=() rss_kib=() floor_ms=()
+  declare -A on_ms=()
   sheet_bytes=0
   for ((i = 1; i <= n; i++)); do
     report=$("$programs/measure" "$tool" "$workbook" "$csv") ||
@@ -127,7 +140,15 @@ for name in "${workbooks[@]}"; do
     report=$("$programs/floor" "$workbook")
     floor_ms+=("$(value total_ms <<<"$report")")
     sheet_bytes=$(value sheet_bytes <<<"$report")
-    printf '  run %d: yearloom %s ms, %s KiB; floor %s ms\n' "$i" "${tool_ms[-1]}" "${rss_kib[-1]}" "${floor_ms[-1]}" >&2
+    on_line=""
+    for count in "${counts[@]}"; do
+      report=$(taskset -c "$(cpu_list "$count")" "$programs/measure" "$tool" "$workbook" "$csv") ||
+        { echo "run.sh: yearloom failed on $workbook on $count processors: $(value status <<<"$report")" >&2; exit 1; }
+      on_ms[$count]="${on_ms[$count]:-} $(value wall_ms <<<"$report")"
+      rss_kib+=("$(value maxrss_kib <<<"$report")")
+      on_line+="; on $count: $(value wall_ms <<<"$report") ms"
+    done
+    printf '  run %d: yearloom %s ms, %s KiB; floor %s ms%s\n' "$i" "${tool_ms[-1]}" "${rss_kib[-1]}" "${floor_ms[-1]}" "$on_line" >&2
   done
 
   t=$(printf '%s\n' "${tool_ms[@]}" | median)
@@ -136,24 +157,40 @@ for name in "${workbooks[@]}"; do
   file_bytes=$(stat -c %s "$workbook")
   tool_s[$name]=$t
   floor_s[$name]=$f
+  on_cells=""
+  for count in "${counts[@]}"; do
+    o=$(tr ' ' '\n' <<<"${on_ms[$count]}" | sed '/^$/d' | median)
+    on_s[$name,$count]=$o
+    on_cells+=$(awk -v o="$o" -v f="$f" 'BEGIN { printf "\t%.3f\t%.2f", o / 1000, o / f }')
+  done
   results+=("$(awk -v name="$name" -v rows="$rows" -v n="$n" -v t="$t" -v f="$f" -v bytes="$sheet_bytes" \
       -v file="$file_bytes" -v peak="$peak" 'BEGIN {
     printf "%s\t%s\t%.1f\t%.1f\t%d\t%.3f\t%.0f\t%.1f\t%.1f\t%.3f\t%.2f\n", name, rows, file / 1048576, bytes / 1e6, n,
       t / 1000, rows / (t / 1000), bytes / 1e6 / (t / 1000), peak / 1024, f / 1000, t / f
-  }')")
+  }')$on_cells")
 done
 
 echo
-printf '%-14s %10s %9s %9s %5s %8s %11s %7s %9s %8s %8s\n' \
-  "workbook" "data rows" "file MiB" "sheet MB" "runs" "tool s" "rows/s" "MB/s" "peak MiB" "floor s" "x floor"
+heading=$(printf '%-14s %10s %9s %9s %5s %8s %11s %7s %9s %8s %8s' \
+  "workbook" "data rows" "file MiB" "sheet MB" "runs" "tool s" "rows/s" "MB/s" "peak MiB" "floor s" "x floor")
+for count in "${counts[@]}"; do heading+=$(printf ' %7s %8s' "${count}p s" "x floor"); done
+echo "$heading"
 for line in "${results[@]}"; do
-  IFS=$'\t' read -r name rows file mb n t rate mbs peak f ratio <<<"$line"
-  printf '%-14s %10s %9s %9s %5s %8s %11s %7s %9s %8s %8s\n' \
-    "$name" "$(thousands "$rows")" "$file" "$mb" "$n" "$t" "$(thousands "$rate")" "$mbs" "$peak" "$f" "$ratio"
+  IFS=$'\t' read -r -a fields <<<"$line"
+  row=$(printf '%-14s %10s %9s %9s %5s %8s %11s %7s %9s %8s %8s' \
+    "${fields[0]}" "$(thousands "${fields[1]}")" "${fields[2]}" "${fields[3]}" "${fields[4]}" "${fields[5]}" \
+    "$(thousands "${fields[6]}")" "${fields[7]}" "${fields[8]}" "${fields[9]}" "${fields[10]}")
+  for ((k = 11; k < ${#fields[@]}; k += 2)); do row+=$(printf ' %7s %8s' "${fields[k]}" "${fields[k + 1]}"); done
+  echo "$row"
 done
 if [ -n "${tool_s[rows-100000]:-}" ] && [ -n "${tool_s[rows-$large_rows]:-}" ]; then
   awk -v big="${tool_s[rows-$large_rows]}" -v small="${tool_s[rows-100000]}" \
       -v fbig="${floor_s[rows-$large_rows]}" -v fsmall="${floor_s[rows-100000]}" 'BEGIN {
     printf "\n1,000,000 / 100,000 rows: tool time x%.2f, floor x%.2f (x10 is linear)\n", big / small, fbig / fsmall
   }'
+  for count in "${counts[@]}"; do
+    awk -v big="${on_s[rows-$large_rows,$count]}" -v small="${on_s[rows-100000,$count]}" -v count="$count" 'BEGIN {
+      printf "1,000,000 / 100,000 rows on %d processor%s: tool time x%.2f\n", count, count == 1 ? "" : "s", big / small
+    }'
+  done
 fi

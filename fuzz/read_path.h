@@ -2,7 +2,9 @@
 // workbook from bytes, stream its first sheet into folded records as the run
 // does (every cell text touched on the way), then read the same sheet again
 // keeping every row and record, fold those with the reference GroupApps, and once more
-// whole, and check that all readings agree.
+// whole, and check that all readings agree. Last, the sheet is read both
+// ways, in order and in parallel in small stretches (their size taken from
+// the input), which must give the same rows, texts, end and message.
 //
 // Takes the workbook's bytes; gives back nothing. Errors are the expected
 // outcome for most inputs and end the path quietly; only a crash, a
@@ -24,6 +26,7 @@
 #include "reference/sheet_rows.h"
 #include "run/apps_folder.h"
 #include "workbook/package.h"
+#include "workbook/parallel_rows.h"
 #include "workbook/sheet.h"
 
 namespace fuzzing {
@@ -52,12 +55,55 @@ class RecordingSink : public workbook::RowSink {
   reference::AppsFromRows mapping_{apps};
 };
 
+// Every call a sink receives, as text, forgotten on Restart as the run's
+// sink forgets it.
+class CallLog : public workbook::RowSink {
+ public:
+  void Row(std::span<const workbook::SheetCell> cells) override {
+    std::string row;
+    for (const workbook::SheetCell& cell : cells) {
+      row += std::to_string(cell.position);
+      row += cell.shared ? 's' : 'o';
+      row += std::to_string(cell.text.size());
+      row += ':';
+      row += cell.text;
+    }
+    rows.push_back(std::move(row));
+  }
+  void EndOfRows() override { ended = true; }
+  void Restart() override {
+    rows.clear();
+    ended = false;
+  }
+
+  std::vector<std::string> rows;
+  bool ended = false;
+};
+
+// The sheet read in order and in parallel, stretches of `chunk_bytes` on
+// three workers: the same calls, the same outcome.
+inline void CompareRoads(workbook::Workbook& book, const std::string& name, std::size_t chunk_bytes) {
+  CallLog in_order;
+  Result<void> first = workbook::ReadSheetRowsInOrder(book, name, in_order);
+  workbook::ParallelOptions options;
+  options.workers = 3;
+  options.chunk_bytes = chunk_bytes;
+  CallLog parallel;
+  Result<void> second = workbook::ReadSheetRowsParallel(book, name, parallel, options);
+  if (first.ok() != second.ok()) __builtin_trap();
+  if (!first && first.error().message != second.error().message) __builtin_trap();
+  if (in_order.ended != parallel.ended || in_order.rows != parallel.rows) __builtin_trap();
+}
+
 inline void RunReadPath(std::string_view bytes) {
   Result<std::unique_ptr<workbook::Workbook>> opened = workbook::OpenWorkbookBytes(std::string(bytes));
   if (!opened) return;
   workbook::Workbook& book = *opened.value();
   std::vector<std::string> names = workbook::ListSheets(book);
   if (names.empty()) return;
+
+  // Stretches from one byte (every row element its own) to a few hundred.
+  CompareRoads(book, names.front(), 1 + bytes.size() % 251);
 
   // As the run reads: rows folded as they come, no text kept past its row.
   run::AppsFolder folder;

@@ -22,8 +22,11 @@ cmake --build "$root/build-sanitize" -j "$jobs"
     ctest --output-on-failure -j "$jobs")
 
 # The same suite under ThreadSanitizer: the sheet is inflated on a helper
-# thread while the main thread scans it.
-cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYEARLOOM_TSAN=ON >/dev/null
+# thread and read in stretches on worker threads. Stretches of 64 bytes on
+# two workers at least make every reading of the suite, the tool's own runs
+# included, cross stretch boundaries, whatever the machine.
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYEARLOOM_TSAN=ON \
+  -DYEARLOOM_TEST_CHUNK_BYTES=64 >/dev/null
 cmake --build "$root/build-tsan" -j "$jobs"
 (cd "$root/build-tsan" &&
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j "$jobs")

@@ -243,6 +243,12 @@ struct LocalTime {
 // their daylight-saving rules apply to each moment.
 LocalTime Now();
 
+// The number of processors this process may run on, at least 1: those of its
+// affinity mask (sched_getaffinity on Linux, the process affinity mask on
+// Windows), not the machine's total; the processors online where the system
+// has no such mask.
+unsigned UsableProcessors();
+
 // Ends the process at once with `status`; no destructors run.
 [[noreturn]] void ExitProcess(int status);
 

@@ -1,5 +1,8 @@
 // POSIX implementation of the platform layer.
 #include <fcntl.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,6 +197,28 @@ void Condition::Wait(Mutex& mutex) {
 
 void Condition::NotifyOne() { condition_.notify_one(); }
 void Condition::NotifyAll() { condition_.notify_all(); }
+
+unsigned UsableProcessors() {
+#ifdef __linux__
+  // The mask may be larger than the default cpu_set_t on machines with many
+  // processors: grow it until the system takes it.
+  for (std::size_t count = 1024; count <= (std::size_t{1} << 20); count *= 2) {
+    cpu_set_t* set = CPU_ALLOC(count);
+    if (set == nullptr) break;
+    const std::size_t size = CPU_ALLOC_SIZE(count);
+    CPU_ZERO_S(size, set);
+    if (sched_getaffinity(0, size, set) == 0) {
+      const int usable = CPU_COUNT_S(size, set);
+      CPU_FREE(set);
+      return usable > 0 ? static_cast<unsigned>(usable) : 1;
+    }
+    CPU_FREE(set);
+    if (errno != EINVAL) break;
+  }
+#endif
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}
 
 void ExitProcess(int status) { std::_Exit(status); }
 

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -489,6 +490,19 @@ void Condition::Wait(Mutex& mutex) {
 
 void Condition::NotifyOne() { ::WakeConditionVariable(AsCondition(condition_)); }
 void Condition::NotifyAll() { ::WakeAllConditionVariable(AsCondition(condition_)); }
+
+unsigned UsableProcessors() {
+  // The processors of the process's affinity mask (within its processor
+  // group); the system's count when the mask cannot be read.
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) && process_mask != 0) {
+    return static_cast<unsigned>(std::popcount(static_cast<uint64_t>(process_mask)));
+  }
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? static_cast<unsigned>(info.dwNumberOfProcessors) : 1;
+}
 
 void ExitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
 

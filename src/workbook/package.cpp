@@ -282,17 +282,19 @@ Result<void> Workbook::CheckDeferredMember() {
   return *deferred_outcome_;
 }
 
-Result<std::unique_ptr<PartStream>> PartStream::Open(Workbook& workbook, std::string_view part) {
+Result<std::unique_ptr<PartStream>> PartStream::Open(Workbook& workbook, std::string_view part,
+                                                     const container::ReadAheadOptions& options) {
   auto member = workbook.members_.find(part);
   if (member == workbook.members_.end()) return Error{"zip: no member " + std::string(part)};
   Result<container::MemberReader> reader = container::MemberReader::Open(workbook.archive_, member->second);
   if (!reader) return std::move(reader).error();
   const bool deferred = !workbook.deferred_part_.empty() && part == workbook.deferred_part_;
-  return std::unique_ptr<PartStream>(new PartStream(workbook, deferred, std::move(reader).value()));
+  return std::unique_ptr<PartStream>(new PartStream(workbook, deferred, std::move(reader).value(), options));
 }
 
-PartStream::PartStream(Workbook& workbook, bool deferred, container::MemberReader reader)
-    : workbook_(workbook), deferred_(deferred), ahead_(std::move(reader)) {}
+PartStream::PartStream(Workbook& workbook, bool deferred, container::MemberReader reader,
+                       const container::ReadAheadOptions& options)
+    : workbook_(workbook), deferred_(deferred), ahead_(std::move(reader), options) {}
 
 bool PartStream::Pending() const { return deferred_ && !workbook_.deferred_outcome_; }
 

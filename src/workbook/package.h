@@ -155,11 +155,15 @@ Result<std::unique_ptr<Workbook>> OpenWorkbookSource(std::shared_ptr<const conta
 // this member's checks to its reading, the stream makes them and hands their
 // outcome to the workbook: as the last piece passes them or a piece fails,
 // and in Finish, which reads the rest of the member when the parse stopped
-// before its end. The stream points into the workbook, which must outlive it.
+// before its end. The stream points into the workbook, which must outlive it;
+// it is used by one thread at a time (the one that reads the pieces), and the
+// workbook's deferred outcome is read only once that thread is done with it.
 class PartStream {
  public:
   // Errors: "zip: no member NAME" and those of opening the member.
-  static Result<std::unique_ptr<PartStream>> Open(Workbook& workbook, std::string_view part);
+  // `options` size the read-ahead's pieces and ring.
+  static Result<std::unique_ptr<PartStream>> Open(Workbook& workbook, std::string_view part,
+                                                  const container::ReadAheadOptions& options = {});
 
   PartStream(const PartStream&) = delete;
   PartStream& operator=(const PartStream&) = delete;
@@ -174,7 +178,8 @@ class PartStream {
   Result<void> Finish(bool last);
 
  private:
-  PartStream(Workbook& workbook, bool deferred, container::MemberReader reader);
+  PartStream(Workbook& workbook, bool deferred, container::MemberReader reader,
+             const container::ReadAheadOptions& options);
   // Whether this member's checks were deferred and are still to be made.
   bool Pending() const;
 

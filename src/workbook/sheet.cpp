@@ -13,6 +13,8 @@
 #include "text/utf8.h"
 #include "workbook/cell_values.h"
 #include "workbook/ooxml.h"
+#include "workbook/parallel_rows.h"
+#include "workbook/row_chunk.h"
 #include "xml/xml.h"
 #include "xml/xml_scanner.h"
 
@@ -144,7 +146,13 @@ Result<void> CheckSheetName(std::string_view name) {
 class SheetReader final : public xml::Handler {
  public:
   SheetReader(Workbook& workbook, std::string_view sheet_name, RowSink& sink)
-      : workbook_(workbook), sheet_name_(sheet_name), sink_(sink) {}
+      : workbook_(&workbook), sheet_name_(sheet_name), sink_(sink) {}
+
+  // A reader of one stretch of the part (row_chunk.h): the shared strings
+  // were loaded before, with the outcome `shared_parts`, and the cell texts
+  // come through `context`, the stretch reader's own.
+  SheetReader(const CellContext& context, const Result<void>& shared_parts, std::string_view sheet_name, RowSink& sink)
+      : workbook_(nullptr), shared_parts_(&shared_parts), sheet_name_(sheet_name), context_(context), sink_(sink) {}
 
   void StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) override {
     if (in_cell_) {
@@ -221,17 +229,38 @@ class SheetReader final : public xml::Handler {
   }
 
   bool failed() const { return !error_.empty(); }
+  std::string TakeError() { return std::move(error_); }
+
+  // For a stretch that begins at a row element after the part's start: the
+  // rows it delivers are numbered from that element's "r" on, with no empty
+  // rows before it (the rows before the stretch are not known here).
+  void ContinueStretch() { continues_ = true; }
+  // The "r" of the stretch's first row element (0 when it had none), and
+  // whether the reading went past it: past the point where it ends the entry
+  // before it.
+  int64_t first_row() const { return first_row_; }
+  bool first_row_started() const { return first_row_started_; }
+  // The row number of the entry being filled (0 before any).
+  int64_t entry() const { return entry_; }
+  // At the end of a stretch that ended well: hands the open entry on, as the
+  // end of the rows or the next entry would.
+  void EndStretch() { FinishEntry(); }
 
  private:
   void StartRow(std::span<const xml::Attribute> attributes) {
     if (!shared_loaded_) {
       shared_loaded_ = true;
-      if (Result<void> loaded = workbook_.LoadSharedParts(); !loaded) {
-        Fail(loaded.error().message);
+      if (workbook_ != nullptr) {
+        if (Result<void> loaded = workbook_->LoadSharedParts(); !loaded) {
+          Fail(loaded.error().message);
+          return;
+        }
+        context_.shared_strings = &workbook_->shared_strings();
+        context_.formats = &workbook_->number_formats();
+      } else if (!*shared_parts_) {
+        Fail(shared_parts_->error().message);
         return;
       }
-      context_.shared_strings = &workbook_.shared_strings();
-      context_.formats = &workbook_.number_formats();
     }
     int64_t number = 0;
     for (const auto& a : attributes) {
@@ -241,6 +270,11 @@ class SheetReader final : public xml::Handler {
         Fail(InvalidRowNumber(a.value, sheet_name_));
         return;
       }
+    }
+    if (continues_ && !first_row_started_) {
+      first_row_started_ = true;
+      first_row_ = number;
+      if (number > 0) delivered_ = number - 1;
     }
     if (number == 0) number = previous_row_ + 1;
     previous_row_ = number;
@@ -384,11 +418,15 @@ class SheetReader final : public xml::Handler {
     row_used_[current_text_] = 0;
   }
 
-  Workbook& workbook_;
+  Workbook* workbook_;                          // null for a stretch
+  const Result<void>* shared_parts_ = nullptr;  // a stretch's loaded shared strings
   std::string_view sheet_name_;
   CellContext context_;
   bool shared_loaded_ = false;
   std::string error_;
+  bool continues_ = false;
+  bool first_row_started_ = false;
+  int64_t first_row_ = 0;
 
   RowSink& sink_;
   int64_t delivered_ = 0;        // rows handed to the sink
@@ -418,10 +456,109 @@ class SheetReader final : public xml::Handler {
   CellScratch scratch_;
 };
 
-namespace {
+// Keeps the rows a stretch's reader delivers in its RowChunk: the cells, and
+// their texts but the shared ones copied into the chunk's own text, whose
+// views are made once it has stopped growing.
+class ChunkRecorder final : public RowSink {
+ public:
+  explicit ChunkRecorder(RowChunk& out) : out_(out) {}
 
-// Bytes looked at for a byte-order mark and an XML declaration, at least.
-constexpr std::size_t kHeadSize = 512;
+  void Row(std::span<const SheetCell> cells) override {
+    for (const SheetCell& cell : cells) {
+      out_.cells.push_back(cell);
+      if (cell.shared) {
+        offsets_.push_back(kShared);
+      } else {
+        offsets_.push_back(out_.texts.size());
+        out_.texts.append(cell.text);
+      }
+    }
+    out_.row_ends.push_back(out_.cells.size());
+  }
+  // A stretch is read once; it never starts again.
+  void Restart() override {}
+
+  // The rows from here on are the stretch's tail.
+  void MarkTail() { out_.tail = out_.rows(); }
+
+  // Points the texts that are not shared at their copies.
+  void Finish() {
+    for (std::size_t i = 0; i < out_.cells.size(); ++i) {
+      if (offsets_[i] == kShared) continue;
+      out_.cells[i].text = std::string_view(out_.texts.data() + offsets_[i], out_.cells[i].text.size());
+    }
+  }
+
+  std::vector<std::size_t>& offsets() { return offsets_; }
+
+ private:
+  static constexpr std::size_t kShared = static_cast<std::size_t>(-1);
+  RowChunk& out_;
+  std::vector<std::size_t> offsets_;
+};
+
+struct ChunkReader::State {
+  explicit State(const ChunkSource& from) : source(from), formats(*from.styles, from.date1904) {
+    context.shared_strings = from.shared_strings;
+    context.formats = &formats;
+  }
+  const ChunkSource& source;
+  NumberFormats formats;
+  CellContext context;
+  std::vector<std::size_t> offsets;
+};
+
+ChunkReader::ChunkReader(const ChunkSource& source) : state_(std::make_unique<State>(source)) {}
+ChunkReader::~ChunkReader() = default;
+
+void ChunkReader::Read(std::string_view bytes, bool first, bool last, RowChunk& out) {
+  out.message.clear();
+  out.first_row = 0;
+  out.first_row_started = false;
+  out.last_entry = 0;
+  out.cells.clear();
+  out.row_ends.clear();
+  out.tail = 0;
+  out.texts.clear();
+  ChunkRecorder recorder(out);
+  recorder.offsets().swap(state_->offsets);
+  recorder.offsets().clear();
+  SheetReader reader(state_->context, state_->source.shared_parts, state_->source.sheet_name, recorder);
+  xml::Scanner<SheetReader> scanner(reader);
+  if (!first) {
+    reader.ContinueStretch();
+    scanner.ContinueInside(kRowsInside);
+  }
+  std::size_t consumed = 0;
+  switch (scanner.Scan(bytes, last, consumed)) {
+    case xml::ScanStatus::kGiveUp:
+      out.end = RowChunk::End::kCannot;
+      break;
+    case xml::ScanStatus::kDone:
+      out.end = RowChunk::End::kSheetEnd;
+      break;
+    case xml::ScanStatus::kStopped:
+      out.end = reader.failed() ? RowChunk::End::kFailed : RowChunk::End::kSheetEnd;
+      break;
+    case xml::ScanStatus::kNeedMore:
+      out.end = consumed == bytes.size() && scanner.InsideExactly(kRowsInside) ? RowChunk::End::kBoundary
+                                                                               : RowChunk::End::kOpen;
+      break;
+  }
+  out.tail = out.rows();
+  if (out.end == RowChunk::End::kBoundary || out.end == RowChunk::End::kSheetEnd) {
+    recorder.MarkTail();
+    reader.EndStretch();
+  }
+  if (out.end == RowChunk::End::kFailed) out.message = reader.TakeError();
+  out.first_row = reader.first_row();
+  out.first_row_started = reader.first_row_started();
+  out.last_entry = reader.entry();
+  recorder.Finish();
+  recorder.offsets().swap(state_->offsets);
+}
+
+namespace {
 
 enum class Parsed { kRead, kGaveUp };
 
@@ -505,7 +642,7 @@ Result<Parsed> ParseSheetPart(Workbook& workbook, std::string_view part, H& hand
   Result<ReadAhead::Piece> first = pieces.Next({});
   if (!first) return first.error();
   ReadAhead::Piece piece = first.value();
-  while (piece.bytes.size() < kHeadSize && !piece.last) {
+  while (piece.bytes.size() < kSheetHeadSize && !piece.last) {
     Result<ReadAhead::Piece> more = pieces.Next(piece.bytes);
     if (!more) return more.error();
     piece = more.value();
@@ -521,10 +658,21 @@ Result<Parsed> ParseSheetPart(Workbook& workbook, std::string_view part, H& hand
 
 }  // namespace
 
-Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, RowSink& sink) {
+Result<const SheetEntry*> FindSheetToRead(const Workbook& workbook, std::string_view sheet_name) {
   if (Result<void> checked = CheckSheetName(sheet_name); !checked) return checked.error();
   const SheetEntry* sheet = workbook.FindSheet(sheet_name);
   if (sheet == nullptr) return Error{"sheet " + std::string(sheet_name) + " does not exist"};
+  return sheet;
+}
+
+Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, RowSink& sink) {
+  return ReadSheetRowsParallel(workbook, sheet_name, sink, DefaultParallelOptions());
+}
+
+Result<void> ReadSheetRowsInOrder(Workbook& workbook, std::string_view sheet_name, RowSink& sink) {
+  Result<const SheetEntry*> found = FindSheetToRead(workbook, sheet_name);
+  if (!found) return std::move(found).error();
+  const SheetEntry* sheet = found.value();
 
   // The scanner reads nearly every sheet; when it gives up, whatever it
   // delivered is forgotten and expat reads the part from its start.

@@ -52,18 +52,26 @@ class RowSink {
 
 // Reads every row of the sheet called `sheet_name` (letter case ignored in
 // every script, as by EqualsIgnoringCase; the first such sheet with a part),
-// handing them to `sink` as they come. A cell text is valid during the sink's
-// call for its row and the call for the row after it (EndOfRows after the
-// last row), unless it is `shared`: so a sink can compare a row with the one
-// before without copying it, and no text lives longer than that here. The
-// sheet part is inflated (ahead, on a helper thread) and parsed piece by
-// piece and never held whole; when the opening left the member's checks to
-// this reading, it is read to its end even past its sheetData.
+// handing them to `sink` as they come, on the calling thread. A cell text is
+// valid during the sink's call for its row and the call for the row after it
+// (EndOfRows after the last row), unless it is `shared`: so a sink can
+// compare a row with the one before without copying it, and no text lives
+// longer than that here. The sheet part is inflated (ahead, on a helper
+// thread) and parsed piece by piece and never held whole; when the opening
+// left the member's checks to this reading, it is read to its end even past
+// its sheetData. The rows are read on the processors the process may run on
+// (ReadSheetRowsParallel with its default options); what the sink receives is
+// always exactly what ReadSheetRowsInOrder gives it.
 // Errors: the four sheet-name messages, "sheet NAME does not exist", the XML
 // messages of the sheet, shared-string and content-types parts, "invalid row
 // number ..." / "invalid cell reference ..." for damaged rows, and the
 // member's own messages (see Workbook::CheckDeferredMember). After an error
 // the sink holds an unfinished part of the rows.
 Result<void> ReadSheetRowsInto(Workbook& workbook, std::string_view sheet_name, RowSink& sink);
+
+// The same on the calling thread alone (besides the inflating helper): the
+// scanner reads the part, and when it gives up, the sink is told Restart and
+// expat reads the part from its start.
+Result<void> ReadSheetRowsInOrder(Workbook& workbook, std::string_view sheet_name, RowSink& sink);
 
 }  // namespace workbook

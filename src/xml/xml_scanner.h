@@ -144,6 +144,32 @@ class Scanner {
  public:
   explicit Scanner(H& handler) : handler_(handler) {}
 
+  // Makes the scanner continue a document that is already inside the
+  // elements `open` (full names, outermost first) and past its start, as if
+  // it had read their start tags: for reading a stretch of a document that
+  // begins between two of its elements. Call before the first Scan.
+  void ContinueInside(std::span<const std::string_view> open) {
+    at_start_ = false;
+    seen_root_ = true;
+    for (std::string_view name : open) {
+      const std::size_t colon = name.rfind(':');
+      PushName(name, colon == std::string_view::npos ? 0 : colon + 1);
+    }
+  }
+
+  // Whether the open elements are exactly `open` (full names, outermost
+  // first): where a stretch read with ContinueInside must end for the next
+  // one to continue it.
+  bool InsideExactly(std::span<const std::string_view> open) const {
+    if (open.size() != open_names_.size()) return false;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      if (!Same(open[i], std::string_view(names_.data() + at, open_names_[i].length))) return false;
+      at += open_names_[i].length;
+    }
+    return true;
+  }
+
   // Scans `input` from its start. Gives back kNeedMore with `consumed` set
   // to the bytes fully used (the caller keeps the rest, appends more input
   // and calls again with `last` true once the document has no more).

@@ -8,6 +8,9 @@
 #include <string>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
 #ifndef _WIN32
 #include <sys/stat.h>
 
@@ -132,3 +135,29 @@ TEST(InputFileTest, ReadsOtherFilesWholeAndFailsAsWholeReadingDoes) {
 }
 
 }  // namespace
+
+#ifdef __linux__
+// The count follows the affinity mask, not the machine: a thread bound to one
+// processor sees one.
+TEST(UsableProcessorsTest, FollowsTheAffinityMask) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(platform::UsableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
+  unsigned bound = 0;
+  std::thread([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (std::size_t cpu = 0; cpu < std::size_t{CPU_SETSIZE}; ++cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    if (sched_setaffinity(0, sizeof one, &one) == 0) bound = platform::UsableProcessors();
+  }).join();
+  EXPECT_EQ(bound, 1u);
+}
+#else
+TEST(UsableProcessorsTest, CountsAtLeastOne) { EXPECT_GE(platform::UsableProcessors(), 1u); }
+#endif

@@ -360,3 +360,57 @@ TEST(XmlScannerTest, WideAndPortableSearchesAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stretch read inside known open elements gives the events the whole
+// document gives for it, closes those elements by their names, and tells
+// where it ended.
+TEST(XmlScannerTest, ContinuesAStretchInsideOpenElements) {
+  const std::string head = "<?xml version=\"1.0\"?><x:ws><d>";
+  const std::string stretch = "<row r=\"2\"><c><v>1</v></c></row>\n";
+  const std::string rest = "<row r=\"3\"/></d><after/></x:ws>";
+  const std::string_view inside[] = {"x:ws", "d"};
+  const std::string_view elsewhere[] = {"x:ws", "row"};
+
+  CellRecorder whole;
+  xml::Scanner<CellRecorder> all(whole);
+  std::size_t consumed = 0;
+  ASSERT_EQ(all.Scan(head + stretch + rest, true, consumed), xml::ScanStatus::kDone);
+
+  CellRecorder first;
+  xml::Scanner<CellRecorder> before(first);
+  ASSERT_EQ(before.Scan(head, false, consumed), xml::ScanStatus::kNeedMore);
+  EXPECT_EQ(consumed, head.size());
+  EXPECT_TRUE(before.InsideExactly(inside));
+
+  CellRecorder second;
+  xml::Scanner<CellRecorder> middle(second);
+  middle.ContinueInside(inside);
+  ASSERT_EQ(middle.Scan(stretch, false, consumed), xml::ScanStatus::kNeedMore);
+  EXPECT_EQ(consumed, stretch.size());
+  EXPECT_TRUE(middle.InsideExactly(inside));
+  EXPECT_FALSE(middle.InsideExactly(elsewhere));
+  EXPECT_FALSE(middle.InsideExactly(std::span<const std::string_view>(inside, 1)));
+
+  CellRecorder third;
+  xml::Scanner<CellRecorder> after(third);
+  after.ContinueInside(inside);
+  ASSERT_EQ(after.Scan(rest, true, consumed), xml::ScanStatus::kDone);
+  EXPECT_TRUE(after.InsideExactly({}));
+  EXPECT_EQ(first.log() + second.log() + third.log(), whole.log());
+
+  // A stretch that ends inside a row is inside more than the elements given.
+  CellRecorder cut;
+  xml::Scanner<CellRecorder> open(cut);
+  open.ContinueInside(inside);
+  ASSERT_EQ(open.Scan("<row r=\"2\"><c>", false, consumed), xml::ScanStatus::kNeedMore);
+  EXPECT_FALSE(open.InsideExactly(inside));
+  // A declaration is no longer allowed: the stretch is past the start.
+  CellRecorder late;
+  xml::Scanner<CellRecorder> declared(late);
+  declared.ContinueInside(inside);
+  EXPECT_EQ(declared.Scan("<?xml version=\"1.0\"?>", false, consumed), xml::ScanStatus::kGiveUp);
+}
+
+}  // namespace
