@@ -1,11 +1,14 @@
 #include "diagnostics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "text/bytes.h"
@@ -30,9 +33,24 @@ constexpr std::size_t kMemoryReserve = std::size_t{4} << 20;
 // A large block: touching it all costs two page faults instead of a thousand.
 platform::LargeBlock memory_reserve;
 
+// Whether a thread has met the end of memory and is ending the run, and
+// whether this thread is that one.
+std::atomic<bool> memory_ran_out{false};
+thread_local bool ending_for_memory = false;
+
+// Installed as the new-handler for every thread of the run: the reading's
+// threads allocate too, and two of them may run out at once.
 void OnOutOfMemory() {
+  // The abnormal end itself found no memory, the reserve freed: the run ends
+  // without its text, with its status all the same.
+  if (ending_for_memory) platform::ExitProcess(2);
+  // Another thread is ending the run; this one waits for the process to go,
+  // rather than fail an allocation that the code around it cannot take.
+  if (memory_ran_out.exchange(true)) {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+  ending_for_memory = true;
   memory_reserve.reset();
-  std::set_new_handler(nullptr);
   AbortRun("out of memory");
 }
 
