@@ -371,7 +371,7 @@ class WorkbookOpener {
     if (IndexMembers()) ChooseDeferredMember();
     if (Result<void> verified = VerifyMembers(); !verified) return Failure(std::move(verified).error());
     if (Result<void> read = ReadLayout(); !read) return Failure(std::move(read).error());
-    // The two parts loaded when the first row is reached, as their checks
+    // The two parts loaded before the sheet is read, as their checks
     // inflated them, when they were kept.
     for (std::string_view name : {kSharedStringsPart, kContentTypesPart}) {
       const container::Member* member = MemberNamed(name);

@@ -5,8 +5,8 @@
 // Takes a path; gives back a Workbook that keeps the file open and reads its
 // parts by position when they are needed, or one message text. Never writes
 // anything and never evaluates formulas. The shared-string table and the
-// content-types part are loaded later, once, when a sheet's first row is
-// reached.
+// content-types part are loaded later, once, before a sheet is read; a
+// failure of theirs is the reading's at its first row element.
 //
 // Every member is inflated and checked (size and CRC-32) at opening, each
 // once: the parts that lay out the workbook, and the shared strings and

@@ -145,14 +145,13 @@ Result<void> CheckSheetName(std::string_view name) {
 // entry reuses; the sink sees views of it for the length of its call.
 class SheetReader final : public xml::Handler {
  public:
-  SheetReader(Workbook& workbook, std::string_view sheet_name, RowSink& sink)
-      : workbook_(&workbook), sheet_name_(sheet_name), sink_(sink) {}
-
-  // A reader of one stretch of the part (row_chunk.h): the shared strings
-  // were loaded before, with the outcome `shared_parts`, and the cell texts
-  // come through `context`, the stretch reader's own.
+  // The shared strings and the content types were loaded before the part is
+  // read, with the outcome `shared_parts`, which the reader meets at the
+  // first row element as if it loaded them there (no part is parsed from
+  // inside the sheet's own parse); the cell texts come through `context`
+  // (for a stretch of the part, row_chunk.h, the stretch reader's own).
   SheetReader(const CellContext& context, const Result<void>& shared_parts, std::string_view sheet_name, RowSink& sink)
-      : workbook_(nullptr), shared_parts_(&shared_parts), sheet_name_(sheet_name), context_(context), sink_(sink) {}
+      : shared_parts_(shared_parts), sheet_name_(sheet_name), context_(context), sink_(sink) {}
 
   void StartElement(const xml::Name& name, std::span<const xml::Attribute> attributes) override {
     if (in_cell_) {
@@ -248,17 +247,10 @@ class SheetReader final : public xml::Handler {
 
  private:
   void StartRow(std::span<const xml::Attribute> attributes) {
-    if (!shared_loaded_) {
-      shared_loaded_ = true;
-      if (workbook_ != nullptr) {
-        if (Result<void> loaded = workbook_->LoadSharedParts(); !loaded) {
-          Fail(loaded.error().message);
-          return;
-        }
-        context_.shared_strings = &workbook_->shared_strings();
-        context_.formats = &workbook_->number_formats();
-      } else if (!*shared_parts_) {
-        Fail(shared_parts_->error().message);
+    if (!reached_row_) {
+      reached_row_ = true;
+      if (!shared_parts_) {
+        Fail(shared_parts_.error().message);
         return;
       }
     }
@@ -418,11 +410,10 @@ class SheetReader final : public xml::Handler {
     row_used_[current_text_] = 0;
   }
 
-  Workbook* workbook_;                          // null for a stretch
-  const Result<void>* shared_parts_ = nullptr;  // a stretch's loaded shared strings
+  const Result<void>& shared_parts_;  // the outcome of loading the shared strings
   std::string_view sheet_name_;
   CellContext context_;
-  bool shared_loaded_ = false;
+  bool reached_row_ = false;  // a row element has been met
   std::string error_;
   bool continues_ = false;
   bool first_row_started_ = false;
@@ -676,8 +667,10 @@ Result<void> ReadSheetRowsInOrder(Workbook& workbook, std::string_view sheet_nam
 
   // The scanner reads nearly every sheet; when it gives up, whatever it
   // delivered is forgotten and expat reads the part from its start.
+  const Result<void> shared_parts = workbook.LoadSharedParts();
+  const CellContext context{&workbook.shared_strings(), &workbook.number_formats()};
   for (SheetParser parser : {SheetParser::kScanner, SheetParser::kExpat}) {
-    SheetReader reader(workbook, sheet_name, sink);
+    SheetReader reader(context, shared_parts, sheet_name, sink);
     Result<Parsed> parsed = ParseSheetPart(workbook, sheet->part, reader, parser);
     if (parsed && parsed.value() == Parsed::kGaveUp) {
       sink.Restart();
