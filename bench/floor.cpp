@@ -58,8 +58,8 @@ struct Archive {
   std::string_view bytes;
   bool Has(uint64_t at, uint64_t n) const { return at <= bytes.size() && n <= bytes.size() - at; }
   uint16_t U16(uint64_t at) const {
-    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                 static_cast<unsigned char>(bytes[at + 1]) << 8);
+    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                             << 8);
   }
   uint32_t U32(uint64_t at) const { return U16(at) | static_cast<uint32_t>(U16(at + 2)) << 16; }
 };
@@ -248,8 +248,9 @@ int main(int argc, char** argv) {
   const double read_ms = Milliseconds(file.reading);
   const double inflate_ms = Milliseconds(inflating);
   const double pass_ms = Milliseconds(passing);
-  std::printf("sheet_bytes %llu\ntags %llu\nread_ms %.3f\ninflate_ms %.3f\npass_ms %.3f\ntotal_ms %.3f\npeak_rss_kib %ld\n",
-              static_cast<unsigned long long>(produced), static_cast<unsigned long long>(tags), read_ms, inflate_ms,
-              pass_ms, read_ms + inflate_ms + pass_ms, usage.ru_maxrss);
+  std::printf(
+      "sheet_bytes %llu\ntags %llu\nread_ms %.3f\ninflate_ms %.3f\npass_ms %.3f\ntotal_ms %.3f\npeak_rss_kib %ld\n",
+      static_cast<unsigned long long>(produced), static_cast<unsigned long long>(tags), read_ms, inflate_ms, pass_ms,
+      read_ms + inflate_ms + pass_ms, usage.ru_maxrss);
   return 0;
 }

@@ -14,13 +14,13 @@
 //
 // Never reads anything; refuses more rows than a sheet can hold.
 #include <array>
-#include <exception>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -101,9 +101,13 @@ class Random {
   uint32_t Below(uint32_t n) { return static_cast<uint32_t>(((Next() >> 32) * n) >> 32); }
   bool Percent(uint32_t p) { return Below(100) < p; }
   template <class T>
-  const T& Pick(const std::vector<T>& v) { return v[Below(static_cast<uint32_t>(v.size()))]; }
+  const T& Pick(const std::vector<T>& v) {
+    return v[Below(static_cast<uint32_t>(v.size()))];
+  }
   template <class T, std::size_t N>
-  const T& Pick(const std::array<T, N>& v) { return v[Below(static_cast<uint32_t>(N))]; }
+  const T& Pick(const std::array<T, N>& v) {
+    return v[Below(static_cast<uint32_t>(N))];
+  }
 
  private:
   uint64_t state_;
@@ -159,72 +163,84 @@ void AppendUint(std::string& out, uint64_t value) {
 void AppendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
 }
 
-const std::array<const char*, 30> kSyllables = {
-    "va", "lor", "ken", "mar", "tis", "do", "ra", "vel", "kor", "an", "sen", "tro",
-    "bel", "mo", "ri", "ga", "lu", "ster", "ne", "qua", "zar", "fi", "ton", "del",
-    "ha", "vin", "os", "cor", "pe", "dra"};
+const std::array<const char*, 30> kSyllables = {"va",  "lor", "ken", "mar", "tis", "do",  "ra", "vel",  "kor", "an",
+                                                "sen", "tro", "bel", "mo",  "ri",  "ga",  "lu", "ster", "ne",  "qua",
+                                                "zar", "fi",  "ton", "del", "ha",  "vin", "os", "cor",  "pe",  "dra"};
 const std::array<const char*, 12> kMakeSuffixes = {
-    "", "", "", "", "", " Motors", " Auto", " Trucks", " Motor Co.", " Automobile",
-    " Cars", " Industries"};
+    "", "", "", "", "", " Motors", " Auto", " Trucks", " Motor Co.", " Automobile", " Cars", " Industries"};
 const std::array<const char*, 16> kRealMakes = {
-    "Škoda", "Citroën", "Honda", "Ford", "Toyota", "Volkswagen", "Peugeot", "Renault",
-    "Mercedes-Benz", "Alfa Romeo", "Dacia", "Hyundai", "Kia", "Mazda", "Subaru", "Opel"};
+    "Škoda",         "Citroën",    "Honda", "Ford",    "Toyota", "Volkswagen", "Peugeot", "Renault",
+    "Mercedes-Benz", "Alfa Romeo", "Dacia", "Hyundai", "Kia",    "Mazda",      "Subaru",  "Opel"};
 const std::array<const char*, 20> kRealModels = {
-    "Octavia", "Fabia", "Accord", "Civic", "Focus", "Corolla", "Golf", "Passat", "208",
-    "Clio", "Berlingo", "C-Class", "Giulia", "Duster", "i30", "Sportage", "CX-5",
-    "Outback", "Astra", "Mégane"};
-const std::array<const char*, 12> kModelSuffixes = {
-    "", "", "", "", " GT", " Sport", " Wagon", " 4x4", " Hybrid", " XL", " Coupé", " Van"};
-const std::array<const char*, 10> kTypes = {
-    "Filter", "Brake Pad", "Spark Plug", "Wiper Blade", "Belt", "Hose", "Bearing",
-    "Gasket", "Sensor", "Pump"};
-const std::array<const char*, 6> kAppTypes = {
-    "Automotive", "Heavy Duty", "Light Truck", "Marine", "Motorcycle", "Powersports"};
-const std::array<const char*, 5> kIntakes = {
-    "Naturally aspirated", "Turbocharged", "Supercharged", "Twin-turbo", "Turbo diesel"};
-const std::array<const char*, 24> kEngineCodes = {
-    "TDI", "TSI", "HDi", "i-VTEC", "dCi", "CRDi", "MPI", "GDI", "V6", "V8", "EcoBoost",
-    "BlueHDi", "SkyActiv-G", "Boxer", "CDTI", "TFSI", "D-4D", "VVT-i", "JTD", "MultiAir",
-    "T-GDi", "FSI", "SDI", "e-Hybrid"};
-const std::array<const char*, 12> kPartPrefixes = {
-    "FX", "BR", "KT", "SP", "WB", "BL", "HS", "BG", "GK", "SN", "PM", "OF"};
+    "Octavia",  "Fabia",   "Accord", "Civic",  "Focus", "Corolla",  "Golf", "Passat",  "208",   "Clio",
+    "Berlingo", "C-Class", "Giulia", "Duster", "i30",   "Sportage", "CX-5", "Outback", "Astra", "Mégane"};
+const std::array<const char*, 12> kModelSuffixes = {"",       "",     "",        "",    " GT",    " Sport",
+                                                    " Wagon", " 4x4", " Hybrid", " XL", " Coupé", " Van"};
+const std::array<const char*, 10> kTypes = {"Filter", "Brake Pad", "Spark Plug", "Wiper Blade", "Belt",
+                                            "Hose",   "Bearing",   "Gasket",     "Sensor",      "Pump"};
+const std::array<const char*, 6> kAppTypes = {"Automotive", "Heavy Duty", "Light Truck",
+                                              "Marine",     "Motorcycle", "Powersports"};
+const std::array<const char*, 5> kIntakes = {"Naturally aspirated", "Turbocharged", "Supercharged", "Twin-turbo",
+                                             "Turbo diesel"};
+const std::array<const char*, 24> kEngineCodes = {"TDI",        "TSI",      "HDi",   "i-VTEC", "dCi",      "CRDi",
+                                                  "MPI",        "GDI",      "V6",    "V8",     "EcoBoost", "BlueHDi",
+                                                  "SkyActiv-G", "Boxer",    "CDTI",  "TFSI",   "D-4D",     "VVT-i",
+                                                  "JTD",        "MultiAir", "T-GDi", "FSI",    "SDI",      "e-Hybrid"};
+const std::array<const char*, 12> kPartPrefixes = {"FX", "BR", "KT", "SP", "WB", "BL",
+                                                   "HS", "BG", "GK", "SN", "PM", "OF"};
 const std::array<const char*, 23> kQualifiers = {
-    "oil", "air", "fuel", "cabin", "hydraulic", "transmission", "coolant", "spin-on",
-    "inline", "heavy duty", "premium", "front", "rear", "left", "right", "upper", "lower",
-    "ceramic", "synthetic", "high flow", "OE style", "long life", "low profile"};
+    "oil",    "air",        "fuel",      "cabin",     "hydraulic", "transmission", "coolant",    "spin-on",
+    "inline", "heavy duty", "premium",   "front",     "rear",      "left",         "right",      "upper",
+    "lower",  "ceramic",    "synthetic", "high flow", "OE style",  "long life",    "low profile"};
 const std::array<const char*, 25> kNouns = {
-    "filter", "element", "cartridge", "pad set", "rotor", "gasket", "hose", "clamp",
-    "sensor", "pump", "belt", "tensioner", "bearing", "seal", "housing", "bracket",
-    "valve", "plug", "coil", "mount", "kit", "assembly", "screen", "cap", "line"};
+    "filter", "element", "cartridge", "pad set",  "rotor",  "gasket",  "hose",    "clamp", "sensor",
+    "pump",   "belt",    "tensioner", "bearing",  "seal",   "housing", "bracket", "valve", "plug",
+    "coil",   "mount",   "kit",       "assembly", "screen", "cap",     "line"};
 const std::array<const char*, 20> kDetails = {
-    "with gasket", "incl. O-ring", "10 micron", "M20x1.5 thread", "3/4-16 UNF",
-    "for AT models", "w/o sensor", "2 pcs", "bypass valve", "anti-drainback",
-    "metal core", "4 pcs", "short version", "w/ hardware", "silicone", "OEM quality",
-    "reinforced", "vented", "blue", "93 mm"};
-const std::array<const char*, 6> kQuoted = {
-    "\"pollen\"", "5/8\" ID", "\"Gold\" series", "3/8\" hose", "\"Eco\" line",
-    "1/2\" drive"};
-const std::array<const char*, 12> kNonAscii = {
-    "Ölfilter", "Bremsbeläge", "Zündkerze", "filtre à huile", "– heavy duty",
-    "Ø 76 mm", "Kühlmittel", "bobine d’allumage", "für Diesel", "µ-glass",
-    "ブレーキ", "čistič vzduchu"};
-const std::array<const char*, 4> kAmpersand = {"A/C & heater", "R&R kit", "seal & gasket",
-                                               "oil & air"};
-const std::array<const char*, 20> kNotePhrases = {
-    "Fits diesel only", "Except sport suspension", "With 4-wheel drive",
-    "Check part number before ordering", "Requires adapter, sold separately", "Nur Diesel",
-    "Sauf version break", "Without air conditioning", "With towing package",
-    "Production from", "Up to VIN", "From VIN", "Left-hand drive", "Right-hand drive",
-    "Not for California", "Canada only", "With automatic transmission",
-    "Manual transmission", "Replaces", "Kit includes \"clips\""};
+    "with gasket", "incl. O-ring", "10 micron",      "M20x1.5 thread", "3/4-16 UNF", "for AT models", "w/o sensor",
+    "2 pcs",       "bypass valve", "anti-drainback", "metal core",     "4 pcs",      "short version", "w/ hardware",
+    "silicone",    "OEM quality",  "reinforced",     "vented",         "blue",       "93 mm"};
+const std::array<const char*, 6> kQuoted = {"\"pollen\"", "5/8\" ID",     "\"Gold\" series",
+                                            "3/8\" hose", "\"Eco\" line", "1/2\" drive"};
+const std::array<const char*, 12> kNonAscii = {"Ölfilter",     "Bremsbeläge", "Zündkerze",  "filtre à huile",
+                                               "– heavy duty", "Ø 76 mm",     "Kühlmittel", "bobine d’allumage",
+                                               "für Diesel",   "µ-glass",     "ブレーキ",   "čistič vzduchu"};
+const std::array<const char*, 4> kAmpersand = {"A/C & heater", "R&R kit", "seal & gasket", "oil & air"};
+const std::array<const char*, 20> kNotePhrases = {"Fits diesel only",
+                                                  "Except sport suspension",
+                                                  "With 4-wheel drive",
+                                                  "Check part number before ordering",
+                                                  "Requires adapter, sold separately",
+                                                  "Nur Diesel",
+                                                  "Sauf version break",
+                                                  "Without air conditioning",
+                                                  "With towing package",
+                                                  "Production from",
+                                                  "Up to VIN",
+                                                  "From VIN",
+                                                  "Left-hand drive",
+                                                  "Right-hand drive",
+                                                  "Not for California",
+                                                  "Canada only",
+                                                  "With automatic transmission",
+                                                  "Manual transmission",
+                                                  "Replaces",
+                                                  "Kit includes \"clips\""};
 
 std::string Capitalised(std::string word) {
   if (!word.empty() && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 'a' + 'A');
@@ -331,7 +347,8 @@ Pools MakePools(SharedStrings& strings, Random& random) {
     uint32_t tenths = kMinEngineTenths + random.Below(kEngineTenthsRange);
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + random.Pick(kEngineCodes);
   });
-  p.brands = Pool(strings, kBrandCount, [&] { return SyllableWord(random, 2, 1) + (random.Percent(30) ? " Parts" : ""); });
+  p.brands =
+      Pool(strings, kBrandCount, [&] { return SyllableWord(random, 2, 1) + (random.Percent(30) ? " Parts" : ""); });
   std::unordered_map<std::string, bool> seen_parts;
   while (p.parts.size() < kPartCount) {
     std::string digits = std::to_string(10000 + random.Below(90000));
@@ -434,10 +451,24 @@ class RowWriter {
   std::string reference_;
 };
 
-const std::array<const char*, 18> kHeader = {
-    "Type", "Year", "Make", "Model", "Engine Type", "Brand", "Part Number", "Product No Prefix",
-    "Part Description", "Notes", "App Type", "App Number", "Engine Size", "Engine Type 2",
-    "Engine Intake", "CARB Exemption", "AAIA", "CARB EO Number"};
+const std::array<const char*, 18> kHeader = {"Type",
+                                             "Year",
+                                             "Make",
+                                             "Model",
+                                             "Engine Type",
+                                             "Brand",
+                                             "Part Number",
+                                             "Product No Prefix",
+                                             "Part Description",
+                                             "Notes",
+                                             "App Type",
+                                             "App Number",
+                                             "Engine Size",
+                                             "Engine Type 2",
+                                             "Engine Intake",
+                                             "CARB Exemption",
+                                             "AAIA",
+                                             "CARB EO Number"};
 
 constexpr char kNamespaceMain[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
@@ -452,8 +483,9 @@ std::string Sheet(uint64_t rows, const std::vector<uint32_t>& header, const Pool
   out += "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
   out += "<dimension ref=\"A1:R";
   AppendUint(out, rows + 1);
-  out += "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
-         "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
+  out +=
+      "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
+      "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
 
   RowWriter row(out, strings);
   row.Begin(1);
@@ -502,8 +534,9 @@ std::string Sheet(uint64_t rows, const std::vector<uint32_t>& header, const Pool
       ++written;
     }
   }
-  out += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
-         "header=\"0.3\" footer=\"0.3\"/></worksheet>";
+  out +=
+      "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+      "header=\"0.3\" footer=\"0.3\"/></worksheet>";
   return out;
 }
 

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr numfmt::CellKind kKinds[] = {
-    numfmt::CellKind::kNumber,       numfmt::CellKind::kDate,          numfmt::CellKind::kBoolean,
+    numfmt::CellKind::kNumber,       numfmt::CellKind::kDate,         numfmt::CellKind::kBoolean,
     numfmt::CellKind::kInlineString, numfmt::CellKind::kSharedString,
 };
 constexpr uint8_t kKindBits = 0x07;

@@ -35,7 +35,8 @@ Result<std::string> ReadPiecewise(const std::shared_ptr<const container::ByteSou
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const auto archive = std::make_shared<const container::MemorySource>(std::string(reinterpret_cast<const char*>(data), size));
+  const auto archive =
+      std::make_shared<const container::MemorySource>(std::string(reinterpret_cast<const char*>(data), size));
   Result<std::vector<container::Member>> members = container::ReadDirectory(*archive);
   if (!members) return 0;
   const std::size_t piece = size == 0 ? 1 : std::size_t{data[size - 1]} + 1;

@@ -10,8 +10,7 @@
 namespace container {
 
 inline uint16_t LoadU16(std::string_view bytes, std::size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                               static_cast<unsigned char>(bytes[at + 1]) << 8);
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
 }
 inline uint32_t LoadU32(std::string_view bytes, std::size_t at) {
   return LoadU16(bytes, at) | static_cast<uint32_t>(LoadU16(bytes, at + 2)) << 16;

@@ -92,12 +92,12 @@ class ReadAhead {
   uint64_t filled_ = 0;    // pieces the helper has finished
   uint64_t released_ = 0;  // pieces the caller has handed back
   bool stop_ = false;
-  bool sleeping_ = false;   // the helper waits for released_ to reach resume_at_
+  bool sleeping_ = false;  // the helper waits for released_ to reach resume_at_
   uint64_t resume_at_ = 0;
 
   // The caller's side, touched by its thread only.
-  uint64_t next_ = 0;         // the piece the next call takes
-  bool ended_ = false;        // the last piece has been taken
+  uint64_t next_ = 0;   // the piece the next call takes
+  bool ended_ = false;  // the last piece has been taken
   bool failed_ = false;
   MemberReader::Fault fault_ = MemberReader::Fault::kNone;
   std::unique_ptr<char[]> spill_;

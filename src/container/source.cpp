@@ -15,7 +15,8 @@ std::string MemorySource::ErrorMessage(uint32_t code) const {
   return "read: error " + std::to_string(code);
 }
 
-Result<std::string> ReadBytes(const ByteSource& source, uint64_t offset, std::size_t n, std::string_view short_message) {
+Result<std::string> ReadBytes(const ByteSource& source, uint64_t offset, std::size_t n,
+                              std::string_view short_message) {
   if (offset > source.size() || n > source.size() - offset) return Error{std::string(short_message)};
   std::string bytes(n, '\0');
   const uint32_t code = source.ReadAt(offset, bytes.data(), n);

@@ -124,8 +124,7 @@ bool ApplyZip64Extra(std::string_view extra, Member& member) {
         field += 8;
         return true;
       };
-      return take(member.uncompressed_size) && take(member.compressed_size) &&
-             take(member.local_header_offset);
+      return take(member.uncompressed_size) && take(member.compressed_size) && take(member.local_header_offset);
     }
     at += 4 + length;
   }
@@ -215,8 +214,8 @@ Result<MemberReader> MemberReader::Open(std::shared_ptr<const ByteSource> archiv
   reader.expected_size_ = member.uncompressed_size;
   // The declared size is outside input: one the data cannot reach is refused
   // before anything is read.
-  const uint64_t reachable = member.method == kMethodStored ? member.compressed_size
-                                                            : member.compressed_size * kMaxDeflateRatio + 64;
+  const uint64_t reachable =
+      member.method == kMethodStored ? member.compressed_size : member.compressed_size * kMaxDeflateRatio + 64;
   if (member.uncompressed_size > reachable) return Error{reader.SizeMismatch()};
   if (reader.method_ == kMethodDeflate) {
     // The data comes through this buffer piece by piece, read as the
@@ -346,7 +345,8 @@ Result<std::string> Extract(std::shared_ptr<const ByteSource> archive, const Mem
   // first reservation.
   out.reserve(static_cast<std::size_t>(std::min<uint64_t>(member.uncompressed_size, kFirstReservation)));
   for (;;) {
-    if (out.capacity() - out.size() < kExtractPiece) out.reserve(std::max(out.capacity() * 2, out.size() + kExtractPiece));
+    if (out.capacity() - out.size() < kExtractPiece)
+      out.reserve(std::max(out.capacity() * 2, out.size() + kExtractPiece));
     std::size_t old = out.size();
     out.resize(out.capacity());
     std::size_t got = 0;

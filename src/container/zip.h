@@ -93,8 +93,8 @@ class MemberReader {
 
   std::string name_;
   std::shared_ptr<const ByteSource> source_;
-  uint64_t next_ = 0;       // where the data not yet read starts
-  uint64_t remaining_ = 0;  // data bytes not yet read
+  uint64_t next_ = 0;              // where the data not yet read starts
+  uint64_t remaining_ = 0;         // data bytes not yet read
   std::unique_ptr<char[]> input_;  // Deflate data read and not yet inflated
   std::size_t input_capacity_ = 0;
   uint32_t read_failure_ = ByteSource::kDone;  // of a kRead fault

@@ -4,9 +4,8 @@
 #include <cstring>
 
 #include "text/byte_search.h"
-#include "text/utf8.h"
-
 #include "text/bytes.h"
+#include "text/utf8.h"
 
 namespace csvout {
 namespace {

@@ -44,9 +44,9 @@ constexpr std::size_t kYearsBeforeCompaction = 64;
 }  // namespace
 
 bool SameGroupKey(const Aplikace& a, const Aplikace& b) {
-  return Same(a.AppType, b.AppType) && Same(a.PartDescription, b.PartDescription) &&
-         Same(a.PartNumber, b.PartNumber) && Same(a.Model, b.Model) && Same(a.EngineType2, b.EngineType2) &&
-         Same(a.EngineIntake, b.EngineIntake) && Same(a.EngineSize, b.EngineSize);
+  return Same(a.AppType, b.AppType) && Same(a.PartDescription, b.PartDescription) && Same(a.PartNumber, b.PartNumber) &&
+         Same(a.Model, b.Model) && Same(a.EngineType2, b.EngineType2) && Same(a.EngineIntake, b.EngineIntake) &&
+         Same(a.EngineSize, b.EngineSize);
 }
 
 Diagnostic DiagnosticOf(const Aplikace& app) {

@@ -69,10 +69,9 @@ inline constexpr std::size_t kAplikace2FieldCount = 20;
 
 // The column names of the output file, in column order.
 inline constexpr std::array<std::string_view, kAplikace2FieldCount> kAplikace2ColumnNames = {
-    "Type",          "MinYear",       "MaxYear",         "AllYears",         "Make",
-    "Model",         "engine_type",   "brand",           "part_num",         "product_no_prefix",
-    "part_description", "notes",      "app_type",        "app_number",       "engine_size",
-    "engine_type2",  "engine_intake", "carb_exemption",  "aaia",             "carb_eo_number"};
+    "Type",        "MinYear",      "MaxYear",           "AllYears",         "Make",  "Model",         "engine_type",
+    "brand",       "part_num",     "product_no_prefix", "part_description", "notes", "app_type",      "app_number",
+    "engine_size", "engine_type2", "engine_intake",     "carb_exemption",   "aaia",  "carb_eo_number"};
 
 // The twenty field texts of `app` in column order.
 std::array<std::string_view, kAplikace2FieldCount> Aplikace2Fields(const Aplikace2& app);

@@ -83,11 +83,11 @@ struct JapaneseEra {
 };
 
 constexpr std::array<JapaneseEra, 5> kJapaneseEras = {{
-    {1868, 8, 8, "\xE6\x98\x8E\xE6\xB2\xBB", "M"},   // 明治
-    {1912, 6, 30, "\xE5\xA4\xA7\xE6\xAD\xA3", "T"},  // 大正
+    {1868, 8, 8, "\xE6\x98\x8E\xE6\xB2\xBB", "M"},    // 明治
+    {1912, 6, 30, "\xE5\xA4\xA7\xE6\xAD\xA3", "T"},   // 大正
     {1926, 11, 25, "\xE6\x98\xAD\xE5\x92\x8C", "S"},  // 昭和
-    {1989, 1, 8, "\xE5\xB9\xB3\xE6\x88\x90", "H"},   // 平成
-    {2019, 4, 1, "\xE4\xBB\xA4\xE5\x92\x8C", "R"},   // 令和
+    {1989, 1, 8, "\xE5\xB9\xB3\xE6\x88\x90", "H"},    // 平成
+    {2019, 4, 1, "\xE4\xBB\xA4\xE5\x92\x8C", "R"},    // 令和
 }};
 
 const JapaneseEra* EraOf(const Instant& instant) {
@@ -540,7 +540,8 @@ class DateRenderer {
       if (hour > 12) hour -= 12;
     }
     if (half_) {
-      if (hour == 0) hour = 12;
+      if (hour == 0)
+        hour = 12;
       else if (hour > 12 && (step.flags & kLaterHour) == 0)
         hour -= 12;
     }
@@ -614,7 +615,8 @@ class DateRenderer {
     }
     const int64_t year = date_.year - era->start_year + 1;
     if (gannen) {
-      if (year == 1) out_.append(kGannen);
+      if (year == 1)
+        out_.append(kGannen);
       else if (step.width == 2)
         text::AppendZeroPadded(out_, year, 2);
       return;

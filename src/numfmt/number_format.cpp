@@ -679,7 +679,8 @@ std::optional<std::string_view> BuiltInNumberFormat(int64_t id) {
 
 struct CompiledFormat::Parsed : ParsedCode {};
 
-CompiledFormat::CompiledFormat(std::string_view code) : parsed_(std::make_unique<const Parsed>(Parsed{ParseCode(code)})) {}
+CompiledFormat::CompiledFormat(std::string_view code)
+    : parsed_(std::make_unique<const Parsed>(Parsed{ParseCode(code)})) {}
 CompiledFormat::~CompiledFormat() = default;
 CompiledFormat::CompiledFormat(CompiledFormat&&) noexcept = default;
 CompiledFormat& CompiledFormat::operator=(CompiledFormat&&) noexcept = default;

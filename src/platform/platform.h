@@ -3,9 +3,9 @@
 // lock and condition for two threads, and the process exit.
 //
 // There is one implementation per system (posix.cpp, windows.cpp); exactly one
-// is compiled in, beside memory.cpp and input_file.cpp, which serve both. Every failure comes back as the finished message text, with
-// the system's own description of its error code turned into text here and
-// nowhere else. Nothing here ever writes to the standard output.
+// is compiled in, beside memory.cpp and input_file.cpp, which serve both. Every failure comes back as the finished
+// message text, with the system's own description of its error code turned into text here and nowhere else. Nothing
+// here ever writes to the standard output.
 #pragma once
 
 #include <cstddef>

@@ -125,7 +125,9 @@ uint32_t InputFile::ReadNative(uint64_t offset, char* out, std::size_t n) const 
   return kReadDone;
 }
 
-std::string InputFile::ReadError(uint32_t code) const { return FileError("read", path_, static_cast<int>(code)).message; }
+std::string InputFile::ReadError(uint32_t code) const {
+  return FileError("read", path_, static_cast<int>(code)).message;
+}
 
 void OutputFile::CloseNative(std::intptr_t native) {
   if (native != kNoFile) ::close(static_cast<int>(native));
@@ -154,8 +156,8 @@ Result<OutputFile> CreateOutputFile(const std::string& path) {
   if (fd < 0) {
     int error_number = errno;
     struct stat info;
-    if ((error_number == EISDIR || error_number == EACCES) &&
-        ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if ((error_number == EISDIR || error_number == EACCES) && ::stat(path.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode)) {
       return Error{"open " + path + ": is a directory"};
     }
     return FileError("open", path, error_number);
@@ -181,8 +183,12 @@ LocalTime Now() {
   // localtime_r reads TZ and /etc/localtime, and falls back to UTC itself
   // when neither can be read; gmtime_r covers a failure of the conversion.
   if (::localtime_r(&now, &parts) == nullptr) ::gmtime_r(&now, &parts);
-  return LocalTime{static_cast<int64_t>(parts.tm_year) + 1900, parts.tm_mon + 1, parts.tm_mday,
-                   parts.tm_hour, parts.tm_min, parts.tm_sec};
+  return LocalTime{static_cast<int64_t>(parts.tm_year) + 1900,
+                   parts.tm_mon + 1,
+                   parts.tm_mday,
+                   parts.tm_hour,
+                   parts.tm_min,
+                   parts.tm_sec};
 }
 
 void Mutex::lock() { mutex_.lock(); }

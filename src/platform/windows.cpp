@@ -50,12 +50,10 @@ constexpr std::wstring_view kUncPrefix = L"\\\\";
 std::string ToUtf8(std::wstring_view text) {
   if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return {};
   const int length = static_cast<int>(text.size());
-  const int needed =
-      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+  const int needed = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
   if (needed <= 0) return {};
   std::string result(static_cast<std::size_t>(needed), '\0');
-  const int written = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, result.data(),
-                                            needed, nullptr, nullptr);
+  const int written = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, result.data(), needed, nullptr, nullptr);
   result.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
   return result;
 }
@@ -130,9 +128,9 @@ bool FromNameBytes(std::string_view text, std::wstring& out) {
 // none in that language.
 std::wstring SystemMessage(DWORD code, DWORD language) {
   wchar_t* buffer = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD length =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring text;
   if (length > 0 && buffer != nullptr) text.assign(buffer, length);
   if (buffer != nullptr) ::LocalFree(buffer);
@@ -143,9 +141,7 @@ Error FileError(const char* operation, const std::string& path, DWORD code) {
   return Error{std::string(operation) + " " + path + ": " + ReasonText(code)};
 }
 
-bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::wstring_view text, std::wstring_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // Turns a UTF-8 path into the wide path to hand to CreateFileW. A long path
 // is made absolute and given the extended-length prefix; if it cannot be made
@@ -228,8 +224,7 @@ void WriteConsoleText(HANDLE console, std::string_view text) {
 }
 
 LocalTime FromSystemTime(const SYSTEMTIME& time) {
-  return LocalTime{static_cast<int64_t>(time.wYear), time.wMonth, time.wDay,
-                   time.wHour, time.wMinute, time.wSecond};
+  return LocalTime{static_cast<int64_t>(time.wYear), time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond};
 }
 
 }  // namespace
@@ -380,8 +375,8 @@ Result<OutputFile> CreateOutputFile(const std::string& path) {
 
   // OPEN_ALWAYS and a separate truncation rather than CREATE_ALWAYS, which
   // fails on an existing hidden or system file and resets its attributes.
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_ACCESS_DENIED) {

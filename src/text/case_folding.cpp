@@ -1,9 +1,10 @@
 #include "text/case_folding.h"
-#include "text/case_folding_data.h"
-#include "text/utf8.h"
 
 #include <algorithm>
 #include <cstddef>
+
+#include "text/case_folding_data.h"
+#include "text/utf8.h"
 
 namespace text {
 

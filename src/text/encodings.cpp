@@ -1,13 +1,13 @@
 #include "text/encodings.h"
-#include "text/encodings_data.h"
-
-#include "text/ascii.h"
-#include "text/utf8.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
+
+#include "text/ascii.h"
+#include "text/encodings_data.h"
+#include "text/utf8.h"
 
 namespace text {
 namespace {
@@ -223,10 +223,8 @@ void DecodeBig5(std::string_view in, std::string& out) {
     char32_t first;
     char32_t second;
   };
-  constexpr std::array<Pair, 4> kPairs{{{1133, 0x00CA, 0x0304},
-                                        {1135, 0x00CA, 0x030C},
-                                        {1164, 0x00EA, 0x0304},
-                                        {1166, 0x00EA, 0x030C}}};
+  constexpr std::array<Pair, 4> kPairs{
+      {{1133, 0x00CA, 0x0304}, {1135, 0x00CA, 0x030C}, {1164, 0x00EA, 0x0304}, {1166, 0x00EA, 0x030C}}};
   ByteQueue queue(in);
   int lead = 0;
   for (;;) {
@@ -558,13 +556,27 @@ std::string QuoteLikeGo(std::string_view text) {
       continue;
     }
     switch (cp) {
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\v': out += "\\v"; break;
+      case '\a':
+        out += "\\a";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
       default:
         if (cp < ' ' || cp == 0x7F) {
           out += "\\x";
@@ -642,20 +654,42 @@ std::string DecodeToUtf8(const Encoding& encoding, std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   switch (encoding.decoder) {
-    case DecoderKind::kUtf8: DecodeUtf8(bytes, out); break;
-    case DecoderKind::kSingleByte: DecodeSingleByte(encoding.upper_half, bytes, out); break;
-    case DecoderKind::kXUserDefined: DecodeXUserDefined(bytes, out); break;
-    case DecoderKind::kGb18030: DecodeGb18030(bytes, out); break;
-    case DecoderKind::kBig5: DecodeBig5(bytes, out); break;
-    case DecoderKind::kEucJp: DecodeEucJp(bytes, out); break;
-    case DecoderKind::kIso2022Jp: DecodeIso2022Jp(bytes, out); break;
-    case DecoderKind::kShiftJis: DecodeShiftJis(bytes, out); break;
-    case DecoderKind::kEucKr: DecodeEucKr(bytes, out); break;
+    case DecoderKind::kUtf8:
+      DecodeUtf8(bytes, out);
+      break;
+    case DecoderKind::kSingleByte:
+      DecodeSingleByte(encoding.upper_half, bytes, out);
+      break;
+    case DecoderKind::kXUserDefined:
+      DecodeXUserDefined(bytes, out);
+      break;
+    case DecoderKind::kGb18030:
+      DecodeGb18030(bytes, out);
+      break;
+    case DecoderKind::kBig5:
+      DecodeBig5(bytes, out);
+      break;
+    case DecoderKind::kEucJp:
+      DecodeEucJp(bytes, out);
+      break;
+    case DecoderKind::kIso2022Jp:
+      DecodeIso2022Jp(bytes, out);
+      break;
+    case DecoderKind::kShiftJis:
+      DecodeShiftJis(bytes, out);
+      break;
+    case DecoderKind::kEucKr:
+      DecodeEucKr(bytes, out);
+      break;
     case DecoderKind::kReplacement:
       if (!bytes.empty()) AppendScalar(out, kReplacementCharacter);
       break;
-    case DecoderKind::kUtf16Be: DecodeUtf16(true, bytes, out); break;
-    case DecoderKind::kUtf16Le: DecodeUtf16(false, bytes, out); break;
+    case DecoderKind::kUtf16Be:
+      DecodeUtf16(true, bytes, out);
+      break;
+    case DecoderKind::kUtf16Le:
+      DecodeUtf16(false, bytes, out);
+      break;
   }
   return out;
 }

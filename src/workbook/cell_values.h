@@ -41,10 +41,10 @@ inline CellType CellTypeOf(std::string_view type) {
 // One "c" element as the sheet part stores it.
 struct RawCell {
   CellType type = CellType::kNumber;  // from attribute "t"
-  int64_t style = 0;               // attribute "s"; 0 when absent
-  std::string_view value;          // text of "v"; empty when absent
-  bool has_inline_string = false;  // an "is" child is present
-  std::string_view inline_text;    // its raw text, escapes not yet decoded
+  int64_t style = 0;                  // attribute "s"; 0 when absent
+  std::string_view value;             // text of "v"; empty when absent
+  bool has_inline_string = false;     // an "is" child is present
+  std::string_view inline_text;       // its raw text, escapes not yet decoded
 };
 
 // What CellText needs of the workbook: the shared strings, and the number

@@ -67,7 +67,8 @@ NumberFormats::NumberFormats(const Styles& styles, bool date1904)
 
 NumberFormats::~NumberFormats() = default;
 
-std::string_view NumberFormats::FormatCellText(std::string_view text, int64_t style, numfmt::CellKind kind, std::string& out) {
+std::string_view NumberFormats::FormatCellText(std::string_view text, int64_t style, numfmt::CellKind kind,
+                                               std::string& out) {
   if (!styles_.cell_format_ids || style < 0) return text;
   const auto index = static_cast<std::size_t>(style);
   // The cache has a place for every cell format (made with the list).

@@ -103,8 +103,8 @@ void PartHandler::StartElement(const xml::Name& name, std::span<const xml::Attri
     return;
   }
   if (name.local == root_local_ && name.ns == root_ns_) return;
-  root_error_ = "xml: expected element " + Describe(root_local_, root_ns_) + " but have " +
-                Describe(name.local, name.ns);
+  root_error_ =
+      "xml: expected element " + Describe(root_local_, root_ns_) + " but have " + Describe(name.local, name.ns);
   Stop();
 }
 

@@ -81,9 +81,8 @@ Result<void> ParsePartScanned(std::string_view raw, std::optional<H>& handler) {
   if (!text) return text.error();
   handler.emplace();
   std::size_t consumed = 0;
-  const bool scanned =
-      xml::Scanner<H, xml::ByteSearch, xml::NameMode::kNamespaces>(*handler).Scan(text.value().text(), true, consumed) !=
-      xml::ScanStatus::kGiveUp;
+  const bool scanned = xml::Scanner<H, xml::ByteSearch, xml::NameMode::kNamespaces>(*handler).Scan(
+                           text.value().text(), true, consumed) != xml::ScanStatus::kGiveUp;
   if (!scanned) {
     handler.emplace();
     if (Result<void> parsed = xml::Parse(text.value().text(), *handler, xml::NameMode::kNamespaces); !parsed) {

@@ -55,9 +55,12 @@ class RelationshipsHandler : public PartHandler {
     Relationship relationship;
     for (const auto& a : attributes) {
       if (!a.name.ns.empty()) continue;
-      if (a.name.local == "Id") relationship.id = a.value;
-      else if (a.name.local == "Type") relationship.type = a.value;
-      else if (a.name.local == "Target") relationship.target = a.value;
+      if (a.name.local == "Id")
+        relationship.id = a.value;
+      else if (a.name.local == "Type")
+        relationship.type = a.value;
+      else if (a.name.local == "Target")
+        relationship.target = a.value;
     }
     relationships_.push_back(std::move(relationship));
   }
@@ -96,8 +99,10 @@ class WorkbookHandler : public PartHandler {
     if (depth == 3 && in_sheets_ && name.local == "sheet") {
       WorkbookSheet sheet;
       for (const auto& a : attributes) {
-        if (a.name.ns.empty() && a.name.local == "name") sheet.name = a.value;
-        else if (a.name.ns == kRelationshipsNamespace && a.name.local == "id") sheet.relationship_id = a.value;
+        if (a.name.ns.empty() && a.name.local == "name")
+          sheet.name = a.value;
+        else if (a.name.ns == kRelationshipsNamespace && a.name.local == "id")
+          sheet.relationship_id = a.value;
       }
       sheets_.push_back(std::move(sheet));
     }

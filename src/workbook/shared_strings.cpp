@@ -20,8 +20,7 @@ void DecodeEscapes(std::string& text) {
   out.append(text, 0, found);
   std::size_t i = found;
   while (i < text.size()) {
-    if (text[i] == '_' && i + kEscapeLength <= text.size() && text[i + 1] == 'x' &&
-        text[i + 6] == '_') {
+    if (text[i] == '_' && i + kEscapeLength <= text.size() && text[i + 1] == 'x' && text[i + 6] == '_') {
       int d0 = text::AsciiHexValue(text[i + 2]), d1 = text::AsciiHexValue(text[i + 3]);
       int d2 = text::AsciiHexValue(text[i + 4]), d3 = text::AsciiHexValue(text[i + 5]);
       if (d0 >= 0 && d1 >= 0 && d2 >= 0 && d3 >= 0) {
@@ -44,8 +43,10 @@ void StringItemCollector::Start(std::string_view local_name) {
     frame = Frame::kSkip;
   } else if (frames_.empty()) {
     // A direct child of the item: its own text or a rich-text run.
-    if (text::EqualsLiteral(local_name, "t")) frame = Frame::kText;
-    else if (text::EqualsLiteral(local_name, "r")) frame = Frame::kRun;
+    if (text::EqualsLiteral(local_name, "t"))
+      frame = Frame::kText;
+    else if (text::EqualsLiteral(local_name, "r"))
+      frame = Frame::kRun;
   } else if (parent == Frame::kRun && text::EqualsLiteral(local_name, "t")) {
     frame = Frame::kText;
   }

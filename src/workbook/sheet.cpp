@@ -210,8 +210,10 @@ class SheetReader final : public xml::Handler {
 
   void Text(std::string_view text) override {
     if (!in_cell_) return;
-    if (in_value_) value_.append(text);
-    else if (in_inline_) item_.Text(text);
+    if (in_value_)
+      value_.append(text);
+    else if (in_inline_)
+      item_.Text(text);
   }
 
   // Closes the last entry and ends the rows (or gives back the first fault).
@@ -429,11 +431,11 @@ class SheetReader final : public xml::Handler {
   std::array<std::string, 2> row_texts_;
   std::array<std::size_t, 2> row_used_{};
   std::size_t current_text_ = 0;
-  int64_t entry_ = 0;            // row number of that entry; 0 before any
-  int64_t previous_row_ = 0;     // number of the last row element
-  uint32_t column_ = 0;          // the column counter of the entry
+  int64_t entry_ = 0;         // row number of that entry; 0 before any
+  int64_t previous_row_ = 0;  // number of the last row element
+  uint32_t column_ = 0;       // the column counter of the entry
   GoodRowDigits good_row_digits_;
-  uint32_t length_ = 0;          // the length of the entry's list
+  uint32_t length_ = 0;  // the length of the entry's list
   bool in_row_ = false;
 
   bool in_cell_ = false;

@@ -45,9 +45,12 @@ class StylesHandler : public PartHandler {
       NumberFormatEntry entry;
       std::string_view code16;
       for (const auto& a : attributes) {
-        if (a.name.ns.empty() && a.name.local == "numFmtId") entry.id = IntegerOrZero(a.value);
-        else if (a.name.ns.empty() && a.name.local == "formatCode") entry.code = a.value;
-        else if (a.name.ns == kSpreadsheet2015Namespace && a.name.local == "formatCode16") code16 = a.value;
+        if (a.name.ns.empty() && a.name.local == "numFmtId")
+          entry.id = IntegerOrZero(a.value);
+        else if (a.name.ns.empty() && a.name.local == "formatCode")
+          entry.code = a.value;
+        else if (a.name.ns == kSpreadsheet2015Namespace && a.name.local == "formatCode16")
+          code16 = a.value;
       }
       if (!code16.empty()) entry.code = code16;
       styles_.number_formats.push_back(std::move(entry));

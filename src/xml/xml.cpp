@@ -30,7 +30,6 @@ struct ParserDeleter {
   void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
-
 }  // namespace
 
 class StreamParser::Session {
@@ -162,7 +161,6 @@ class StreamParser::Session {
   uint64_t fed_ = 0;  // bytes handed to expat
   std::string held_;  // pieces held back for an unfinished token
 };
-
 
 StreamParser::StreamParser(Handler& handler, NameMode mode) : session_(std::make_unique<Session>(handler, mode)) {}
 

@@ -39,8 +39,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -293,11 +293,16 @@ class Scanner {
     const char* semicolon = static_cast<const char*>(std::memchr(p, ';', reach));
     if (semicolon == nullptr) return end - p > kLongestReference ? Step::kGiveUp : Step::kNeedMore;
     const std::string_view body(p + 1, static_cast<std::size_t>(semicolon - p - 1));
-    if (body == "lt") out.push_back('<');
-    else if (body == "gt") out.push_back('>');
-    else if (body == "amp") out.push_back('&');
-    else if (body == "quot") out.push_back('"');
-    else if (body == "apos") out.push_back('\'');
+    if (body == "lt")
+      out.push_back('<');
+    else if (body == "gt")
+      out.push_back('>');
+    else if (body == "amp")
+      out.push_back('&');
+    else if (body == "quot")
+      out.push_back('"');
+    else if (body == "apos")
+      out.push_back('\'');
     else if (body.size() >= 2 && body[0] == '#') {
       uint32_t code = 0;
       const bool hex = body[1] == 'x';
@@ -305,10 +310,14 @@ class Scanner {
       if (digits.empty() || digits.size() > 8) return Step::kGiveUp;
       for (char c : digits) {
         int value;
-        if (c >= '0' && c <= '9') value = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') value = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') value = c - 'A' + 10;
-        else return Step::kGiveUp;
+        if (c >= '0' && c <= '9')
+          value = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+          value = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+          value = c - 'A' + 10;
+        else
+          return Step::kGiveUp;
         code = code * (hex ? 16 : 10) + static_cast<uint32_t>(value);
       }
       if (!IsXmlChar(code)) return Step::kGiveUp;
@@ -426,7 +435,7 @@ class Scanner {
     return StartTag(p, end);
   }
 
-  static constexpr bool kTakesCells = requires(H& handler, const CellElement& cell) { handler.Cell(cell); };
+  static constexpr bool kTakesCells = requires(H & handler, const CellElement& cell) { handler.Cell(cell); };
   static constexpr bool kNamespaces = kMode == NameMode::kNamespaces;
 
   static uint32_t Word(const char* p) {
@@ -662,8 +671,8 @@ class Scanner {
       } else if (next == 1) {
         good = !value.empty() && ((value[0] >= 'a' && value[0] <= 'z') || (value[0] >= 'A' && value[0] <= 'Z'));
         for (char c : value.substr(good ? 1 : 0)) {
-          good = good && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          c == '.' || c == '_' || c == '-');
+          good = good && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                          c == '_' || c == '-');
         }
       } else {
         good = value == "yes" || value == "no";
@@ -872,7 +881,8 @@ class Scanner {
     return std::string_view(names_.data() + names_size_ - open_names_.back().length, open_names_.back().length);
   }
   void PushName(std::string_view name, std::size_t prefix) {
-    if (names_.size() - names_size_ < name.size()) names_.resize(std::max(names_.size() * 2, names_size_ + name.size()));
+    if (names_.size() - names_size_ < name.size())
+      names_.resize(std::max(names_.size() * 2, names_size_ + name.size()));
     char* at = names_.data() + names_size_;
     for (char c : name) *at++ = c;
     names_size_ += name.size();

@@ -62,7 +62,8 @@ Result<std::string> ReadAll(container::ReadAhead& ahead, uint32_t seed) {
     EXPECT_GT(piece.bytes.size(), keep.size());
     state = state * 1103515245u + 12345u;
     // Keep up to 40 bytes, sometimes all of the piece.
-    std::size_t kept = (state >> 16) % 8 == 0 ? piece.bytes.size() : std::min<std::size_t>((state >> 8) % 41, piece.bytes.size());
+    std::size_t kept =
+        (state >> 16) % 8 == 0 ? piece.bytes.size() : std::min<std::size_t>((state >> 8) % 41, piece.bytes.size());
     used.append(piece.bytes.substr(0, piece.bytes.size() - kept));
     keep = piece.bytes.substr(piece.bytes.size() - kept);
   }
@@ -71,7 +72,7 @@ Result<std::string> ReadAll(container::ReadAhead& ahead, uint32_t seed) {
 
 TEST(ReadAheadTest, DeliversEveryByteInOrderWithTheKeptBytesInFront) {
   const container::ReadAheadOptions shapes[] = {
-      {},                                                            // the reading's own
+      {},                                                                // the reading's own
       {.piece_size = 64, .pieces = 2, .keep_room = 16, .thread = true},  // tiny pieces, long keeps spill
       {.piece_size = 7, .pieces = 3, .keep_room = 100, .thread = true},
       {.piece_size = 64, .pieces = 2, .keep_room = 16, .thread = false},  // no helper thread

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
 #include <string>
 #include <vector>
 
@@ -41,12 +40,12 @@ TEST(NeedsQuotingTest, FollowsTheQuotingRules) {
       {"trail ", false},
       {"in side", false},
       {"a\tb", false},
-      {"\xC2\xA0nbsp", true},         // U+00A0
-      {"\xC2\x85nel", true},          // U+0085
-      {"\xE3\x80\x80ideo", true},     // U+3000
-      {"\xE2\x80\xA8ls", true},       // U+2028
-      {"\xE2\x80\x8Bzwsp", false},    // U+200B is no white space
-      {"\xC0\xA0overlong", false},    // malformed: the replacement character
+      {"\xC2\xA0nbsp", true},       // U+00A0
+      {"\xC2\x85nel", true},        // U+0085
+      {"\xE3\x80\x80ideo", true},   // U+3000
+      {"\xE2\x80\xA8ls", true},     // U+2028
+      {"\xE2\x80\x8Bzwsp", false},  // U+200B is no white space
+      {"\xC0\xA0overlong", false},  // malformed: the replacement character
       {"\xA0stray", false},
       {"\xC2", false},
       {"\x01control", false},
@@ -99,7 +98,8 @@ TEST(WriteAppsCsvTest, WritesHeaderAndRowsExactly) {
 TEST(WriteAppsCsvTest, LongOutputCrossesBufferBoundariesIntact) {
   std::vector<std::string> texts;
   std::vector<Aplikace2> apps2;
-  for (int i = 0; i < 300; ++i) texts.push_back(std::string(static_cast<std::size_t>(i * 7 % 900), static_cast<char>('a' + i % 26)));
+  for (int i = 0; i < 300; ++i)
+    texts.push_back(std::string(static_cast<std::size_t>(i * 7 % 900), static_cast<char>('a' + i % 26)));
   for (int i = 0; i < 300; ++i) {
     Aplikace2 app;
     app.Type = texts[static_cast<std::size_t>(i)];

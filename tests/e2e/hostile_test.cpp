@@ -97,7 +97,8 @@ TEST(HostileTest, OneLargeSharedStringInManyCellsIsNotCopied) {
     sheet += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" t=\"s\"><v>0</v></c><c r=\"B" +
              std::to_string(r) + "\"><v>2001</v></c><c r=\"J" + std::to_string(r) + "\" t=\"s\"><v>0</v></c></row>";
   }
-  std::string in = dir.Write("shared.xlsx", WorkbookBuilder().SharedStrings({"<t>" + big + "</t>"}).Sheet("S", sheet).Build());
+  std::string in =
+      dir.Write("shared.xlsx", WorkbookBuilder().SharedStrings({"<t>" + big + "</t>"}).Sheet("S", sheet).Build());
   std::string out = (dir.path() / "out.csv").string();
   RunResult run = RunTool({in, out}, dir);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -117,9 +118,11 @@ TEST(HostileTest, FarCellsAndHugeRowNumbers) {
   const Case cases[] = {
       {InlineRow(1, {"h"}) + "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>far</t></is></c></row>", 0,
        "T 1048575\n"},
-      {"<row r=\"1048577\"/>", 2, "panic: invalid row number \"1048577\" in sheet S\n\n\tstage: input\n\toperation: ReadSheetRows\n"},
+      {"<row r=\"1048577\"/>", 2,
+       "panic: invalid row number \"1048577\" in sheet S\n\n\tstage: input\n\toperation: ReadSheetRows\n"},
       {"<row r=\"" + std::string(5000, '9') + "\"/>", 2,
-       "panic: invalid row number \"" + std::string(5000, '9') + "\" in sheet S\n\n\tstage: input\n\toperation: ReadSheetRows\n"},
+       "panic: invalid row number \"" + std::string(5000, '9') +
+           "\" in sheet S\n\n\tstage: input\n\toperation: ReadSheetRows\n"},
   };
   for (const Case& c : cases) {
     std::string in = dir.Write("far.xlsx", WorkbookBuilder().Sheet("S", c.sheet).Build());
@@ -296,8 +299,10 @@ TEST(HostileTest, RunningOutOfMemoryEndsWithAMessage) {
   // A shared-string part of 300 MiB, inflated whole when the first row is met,
   // under an address-space limit of 256 MiB.
   std::vector<ZipEntry> entries = Entries(WorkbookBuilder().Sheet("S", InlineRow(1, {"h"})));
-  entries.push_back(MakeEntry("xl/sharedStrings.xml", "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
-                                                       "main\"><si><t>" + std::string(300u << 20, 'a') + "</t></si></sst>"));
+  entries.push_back(MakeEntry("xl/sharedStrings.xml",
+                              "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                              "main\"><si><t>" +
+                                  std::string(300u << 20, 'a') + "</t></si></sst>"));
   std::string in = dir.Write("big.xlsx", BuildZip(entries));
   RunOptions limits;
   limits.address_space_bytes = uint64_t{256} << 20;

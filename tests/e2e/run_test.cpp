@@ -22,12 +22,12 @@
 namespace {
 
 using testing_support::InlineRow;
+using testing_support::kCsvHeader;
 using testing_support::ReadFile;
 using testing_support::RunResult;
 using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::WorkbookBuilder;
-using testing_support::kCsvHeader;
 
 // The workbooks saved by real programs, and the CSV files they must give.
 const std::string kFixtures = YEARLOOM_FIXTURES;
@@ -37,8 +37,8 @@ const std::string kFixtures = YEARLOOM_FIXTURES;
 std::vector<std::string> Data(const std::string& year, const std::string& model, const std::string& part,
                               const std::string& notes = "", const std::string& app_type = "Automotive",
                               const std::string& carb = "") {
-  return {"Filter", year, "Make", model, "I4", "Brand", part, "123", "Oil filter", notes, app_type,
-          "7",      "1.6", "",    "",    "N",  "AAIA1", carb};
+  return {"Filter", year,     "Make", model, "I4", "Brand", part, "123",   "Oil filter",
+          notes,    app_type, "7",    "1.6", "",   "",      "N",  "AAIA1", carb};
 }
 
 std::string SheetOf(const std::vector<std::vector<std::string>>& data_rows) {
@@ -50,20 +50,20 @@ std::string SheetOf(const std::vector<std::vector<std::string>>& data_rows) {
 std::string Line(const std::string& min, const std::string& max, const std::string& all, const std::string& model,
                  const std::string& part, const std::string& notes = "", const std::string& app_type = "Automotive",
                  const std::string& carb = "") {
-  return "Filter," + min + "," + max + "," + all + ",Make," + model + ",I4,Brand," + part + ",123,Oil filter," +
-         notes + "," + app_type + ",7,1.6,,,N,AAIA1," + carb + "\n";
+  return "Filter," + min + "," + max + "," + all + ",Make," + model + ",I4,Brand," + part + ",123,Oil filter," + notes +
+         "," + app_type + ",7,1.6,,,N,AAIA1," + carb + "\n";
 }
 
 TEST(RunTest, ConvertsFoldsAndLogs) {
   TempDir dir;
-  std::string in = dir.Write("in.xlsx", WorkbookBuilder()
-                                            .Sheet("Apps", SheetOf({Data("2012", "Octavia", "P1", "a"),
-                                                                    Data("2010", "Octavia", "P1", "b"),
-                                                                    Data("2011", "Accord", "P2", "x, y"),
-                                                                    Data("2011", "Accord", "P2", "", "automotive"),
-                                                                    Data("2014", "Octavia", "P1", "c", "Automotive", "EO-1")}))
-                                            .Sheet("Other", SheetOf({Data("1999", "Ignored", "P9")}))
-                                            .Build());
+  std::string in = dir.Write(
+      "in.xlsx",
+      WorkbookBuilder()
+          .Sheet("Apps", SheetOf({Data("2012", "Octavia", "P1", "a"), Data("2010", "Octavia", "P1", "b"),
+                                  Data("2011", "Accord", "P2", "x, y"), Data("2011", "Accord", "P2", "", "automotive"),
+                                  Data("2014", "Octavia", "P1", "c", "Automotive", "EO-1")}))
+          .Sheet("Other", SheetOf({Data("1999", "Ignored", "P9")}))
+          .Build());
   std::string out = (dir.path() / "out.csv").string();
   RunResult run = RunTool({in, out, "extra", "arguments"}, dir);
   EXPECT_EQ(run.status, 0);
@@ -133,7 +133,8 @@ TEST(RunTest, CountsEveryDataRowAndPadsShortRows) {
 
 TEST(RunTest, FailuresEndWithTheirMessageAndLeaveTheOutputUntouched) {
   TempDir dir;
-  std::string good = dir.Write("good.xlsx", WorkbookBuilder().Sheet("A", SheetOf({Data("2001", "Octavia", "P")})).Build());
+  std::string good =
+      dir.Write("good.xlsx", WorkbookBuilder().Sheet("A", SheetOf({Data("2001", "Octavia", "P")})).Build());
   std::string no_sheets = dir.Write("none.xlsx", WorkbookBuilder().Build());
   std::string bad_row = dir.Write("bad.xlsx", WorkbookBuilder().Sheet("A", "<row r=\"x\"/>").Build());
   std::string not_zip = dir.Write("text.xlsx", "just text");
@@ -151,14 +152,17 @@ TEST(RunTest, FailuresEndWithTheirMessageAndLeaveTheOutputUntouched) {
            "\n\n\tstage: input\n\toperation: OpenWorkbook\n"},
       {{not_zip, existing}, "panic: zip: not a valid zip file\n\n\tstage: input\n\toperation: OpenWorkbook\n"},
       {{no_sheets, existing}, "panic: workbook has no sheets\n\n\tstage: input\n"},
-      {{bad_row, existing}, "panic: invalid row number \"x\" in sheet A\n\n\tstage: input\n\toperation: ReadSheetRows\n"},
+      {{bad_row, existing},
+       "panic: invalid row number \"x\" in sheet A\n\n\tstage: input\n\toperation: ReadSheetRows\n"},
       {{good, missing_dir},
        "T 0 octavia\npanic: open " + missing_dir + ": " + testing_support::MissingFolderText() +
            "\n\n\tstage: output\n\toperation: OpenOutFile\n"},
       {{good, dir.path().string()},
-       "T 0 octavia\npanic: open " + dir.path().string() + ": is a directory\n\n\tstage: output\n\toperation: OpenOutFile\n"},
+       "T 0 octavia\npanic: open " + dir.path().string() +
+           ": is a directory\n\n\tstage: output\n\toperation: OpenOutFile\n"},
       {{good, ""},
-       "T 0 octavia\npanic: open : " + testing_support::MissingFileText() + "\n\n\tstage: output\n\toperation: OpenOutFile\n"},
+       "T 0 octavia\npanic: open : " + testing_support::MissingFileText() +
+           "\n\n\tstage: output\n\toperation: OpenOutFile\n"},
   };
   for (const Case& c : cases) {
     RunResult run = RunTool(c.args, dir);
@@ -217,8 +221,8 @@ TEST(RunTest, WindowsVolumesStayInTheCleanedInputPath) {
   const std::string drive = dir.path().root_name().string();  // "C:"
   const std::string rest = dir.path().relative_path().string();
   const std::string out = (dir.path() / "out.csv").string();
-  const std::string inputs[] = {drive + "\\..\\..\\" + rest + "\\in.xlsx", "\\\\?\\" + dir.path().string() + "\\in.xlsx",
-                                drive + "/" + rest + "//./in.xlsx"};
+  const std::string inputs[] = {drive + "\\..\\..\\" + rest + "\\in.xlsx",
+                                "\\\\?\\" + dir.path().string() + "\\in.xlsx", drive + "/" + rest + "//./in.xlsx"};
   for (const std::string& in : inputs) {
     RunResult run = RunTool({in, out}, dir);
     EXPECT_EQ(run.status, 0) << in << "\n" << run.err;
@@ -228,7 +232,8 @@ TEST(RunTest, WindowsVolumesStayInTheCleanedInputPath) {
     std::string cleaned;
   };
   const Case missing[] = {
-      {drive + "\\..\\" + rest + "\\..\\missing.xlsx", drive + "\\" + dir.path().parent_path().relative_path().string() + "\\missing.xlsx"},
+      {drive + "\\..\\" + rest + "\\..\\missing.xlsx",
+       drive + "\\" + dir.path().parent_path().relative_path().string() + "\\missing.xlsx"},
       {"\\\\server\\share\\..\\..\\missing.xlsx", "\\\\server\\share\\missing.xlsx"},
   };
   for (const Case& c : missing) {
@@ -241,7 +246,8 @@ TEST(RunTest, WindowsVolumesStayInTheCleanedInputPath) {
 
 TEST(RunTest, LogLinesThatCannotBeWrittenAreDropped) {
   TempDir dir;
-  std::string good = dir.Write("good.xlsx", WorkbookBuilder().Sheet("A", SheetOf({Data("2001", "Octavia", "P")})).Build());
+  std::string good =
+      dir.Write("good.xlsx", WorkbookBuilder().Sheet("A", SheetOf({Data("2001", "Octavia", "P")})).Build());
   std::string expected = kCsvHeader + Line("2001", "2001", "2001", "Octavia", "P");
   struct Case {
     testing_support::ErrorStream stream;
@@ -263,8 +269,10 @@ TEST(RunTest, LogLinesThatCannotBeWrittenAreDropped) {
     options.error_stream = c.stream;
     RunResult run = RunTool({c.input, out}, dir, options);
     EXPECT_EQ(run.status, c.status) << c.input;
-    if (c.status == 0) EXPECT_EQ(ReadFile(out), expected) << c.input;
-    else EXPECT_FALSE(std::filesystem::exists(out)) << c.input;
+    if (c.status == 0)
+      EXPECT_EQ(ReadFile(out), expected) << c.input;
+    else
+      EXPECT_FALSE(std::filesystem::exists(out)) << c.input;
   }
 }
 
@@ -374,8 +382,9 @@ TEST(RunTest, CellsShowThroughTheirNumberFormats) {
   std::string out = (dir.path() / "out.csv").string();
   RunResult run = RunTool({in, out}, dir);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadFile(out),
-            kCsvHeader + "Filter,2015,2015,2015,,Octavia,,,,,,03-15-23,Automotive,\"1,234.50\",2.0,,,TRUE,2023-03-15,\n");
+  EXPECT_EQ(
+      ReadFile(out),
+      kCsvHeader + "Filter,2015,2015,2015,,Octavia,,,,,,03-15-23,Automotive,\"1,234.50\",2.0,,,TRUE,2023-03-15,\n");
 }
 
 }  // namespace

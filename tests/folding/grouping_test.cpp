@@ -80,8 +80,7 @@ TEST(MakeApp2Test, FoldsYearsByteWise) {
 }
 
 TEST(GroupAppsTest, GroupsConsecutiveEqualKeysOnly) {
-  std::vector<Aplikace> apps = {App("A", "2001", "a"), App("A", "2002", "b"), App("B", "2003"),
-                                App("A", "2004", "c")};
+  std::vector<Aplikace> apps = {App("A", "2001", "a"), App("A", "2002", "b"), App("B", "2003"), App("A", "2004", "c")};
   const auto grouped = Group(apps);
   const folding::RecordList& apps2 = grouped->apps2;
   ASSERT_EQ(apps2.size(), 3u);
@@ -95,17 +94,17 @@ TEST(GroupAppsTest, GroupsConsecutiveEqualKeysOnly) {
 
 TEST(GroupAppsTest, EveryKeyFieldSplitsGroupsAndOthersDoNot) {
   using Field = std::string_view Aplikace::*;
-  const Field key_fields[] = {&Aplikace::AppType, &Aplikace::PartDescription, &Aplikace::PartNumber,
-                              &Aplikace::Model, &Aplikace::EngineType2, &Aplikace::EngineIntake,
+  const Field key_fields[] = {&Aplikace::AppType,   &Aplikace::PartDescription, &Aplikace::PartNumber,
+                              &Aplikace::Model,     &Aplikace::EngineType2,     &Aplikace::EngineIntake,
                               &Aplikace::EngineSize};
   for (Field field : key_fields) {
     std::vector<Aplikace> apps = {App("Octa", "2001"), App("Octa", "2002")};
     apps[1].*field = "other ";
     EXPECT_EQ(Group(apps)->apps2.size(), 2u);
   }
-  const Field other_fields[] = {&Aplikace::Type, &Aplikace::Make, &Aplikace::EngineType, &Aplikace::Brand,
-                                &Aplikace::ProductNoPrefix, &Aplikace::Notes, &Aplikace::AppNumber,
-                                &Aplikace::CarbExemption, &Aplikace::AAIA, &Aplikace::CarbEoNumber};
+  const Field other_fields[] = {
+      &Aplikace::Type,  &Aplikace::Make,      &Aplikace::EngineType,    &Aplikace::Brand, &Aplikace::ProductNoPrefix,
+      &Aplikace::Notes, &Aplikace::AppNumber, &Aplikace::CarbExemption, &Aplikace::AAIA,  &Aplikace::CarbEoNumber};
   for (Field field : other_fields) {
     std::vector<Aplikace> apps = {App("Octa", "2001"), App("Octa", "2002")};
     apps[1].*field = "other";
@@ -129,7 +128,7 @@ TEST(GroupAppsTest, NoRecordsGiveNoGroupsAndNothingPrecedesTheFirst) {
 
 TEST(GroupAppsTest, LogsOctaviaAndAccordLinesInRecordOrder) {
   std::vector<Aplikace> apps = {App("Octavia", "2001"), App("Octavia", "2002"), App("Accord", "2003"),
-                                App("octavia", "2004"), App("Accord", "2005"), App("Octavia", "2006")};
+                                App("octavia", "2004"), App("Accord", "2005"),  App("Octavia", "2006")};
   apps[4].AppType = "automotive";  // lower case: not logged
   EXPECT_EQ(Group(apps)->lines, "0 octavia\n1 octavia\naccord\n5 octavia\n");
 }

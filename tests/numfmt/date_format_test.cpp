@@ -35,13 +35,24 @@ TEST(FormatDateTimeTest, BuiltInDateAndTimeFormats) {
     std::string shown;
   };
   const Case cases[] = {
-      {"45000", 14, "03-15-23"},        {"45000", 15, "15-Mar-23"},      {"45000", 16, "15-Mar"},
-      {"45000", 17, "Mar-23"},          {"45000.75", 22, "3/15/23 18:00"}, {"45000.5", 18, "12:00 PM"},
-      {"45000", 18, "12:00 AM"},        {"45000.75", 19, "6:00:00 PM"},   {"45000.75", 20, "18:00"},
-      {"45000.75", 21, "18:00:00"},     {"45000.75", 45, "00:00"},        {"1.5", 46, "36:00:00"},
-      {"0.0625", 46, "2:30:00"},        {Serial(2023y / March / 15, 1.5), 47, "00:01.5"}, {"0.0000173612", 47, "00:01.5"},
+      {"45000", 14, "03-15-23"},
+      {"45000", 15, "15-Mar-23"},
+      {"45000", 16, "15-Mar"},
+      {"45000", 17, "Mar-23"},
+      {"45000.75", 22, "3/15/23 18:00"},
+      {"45000.5", 18, "12:00 PM"},
+      {"45000", 18, "12:00 AM"},
+      {"45000.75", 19, "6:00:00 PM"},
+      {"45000.75", 20, "18:00"},
+      {"45000.75", 21, "18:00:00"},
+      {"45000.75", 45, "00:00"},
+      {"1.5", 46, "36:00:00"},
+      {"0.0625", 46, "2:30:00"},
+      {Serial(2023y / March / 15, 1.5), 47, "00:01.5"},
+      {"0.0000173612", 47, "00:01.5"},
       {"0.0000173611", 47, "00:01.4"},
-      {"-1", 14, "-1"},                 {"abc", 14, "abc"},
+      {"-1", 14, "-1"},
+      {"abc", 14, "abc"},
   };
   for (const Case& c : cases) EXPECT_EQ(BuiltIn(c.value, c.id), c.shown) << c.value << " under " << c.id;
 }
@@ -132,7 +143,7 @@ TEST(FormatDateTimeTest, SerialsAndCountsBeyondSixtyFourBits) {
 }
 
 TEST(FormatDateTimeTest, CodesNamesAndHalvesOfTheDay) {
-  const std::string day = "45000";                                 // Wednesday 15 March 2023
+  const std::string day = "45000";                                  // Wednesday 15 March 2023
   const std::string afternoon = Serial(2023y / March / 15, 47100);  // 13:05
   const std::string night = Serial(2023y / March / 15, 1800);       // 00:30
   struct Case {

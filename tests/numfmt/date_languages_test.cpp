@@ -19,13 +19,12 @@ using numfmt::FindDateLanguage;
 constexpr std::size_t kMonths = 12;
 constexpr std::size_t kWeekdays = 7;
 
-std::vector<std::string> Strings(std::span<const std::string_view> items) {
-  return {items.begin(), items.end()};
-}
+std::vector<std::string> Strings(std::span<const std::string_view> items) { return {items.begin(), items.end()}; }
 
 bool HasTagIgnoringCase(const DateLanguage& language, std::string_view tag) {
   return std::ranges::any_of(language.tags, [tag](std::string_view own) {
-    return std::ranges::equal(own, tag, [](unsigned char a, unsigned char b) { return std::toupper(a) == std::toupper(b); });
+    return std::ranges::equal(own, tag,
+                              [](unsigned char a, unsigned char b) { return std::toupper(a) == std::toupper(b); });
   });
 }
 
@@ -35,14 +34,12 @@ TEST(DateLanguagesTest, EnglishIsTheFixedFallback) {
   EXPECT_EQ(Strings(english.month_names),
             (std::vector<std::string>{"January", "February", "March", "April", "May", "June", "July", "August",
                                       "September", "October", "November", "December"}));
-  EXPECT_EQ(Strings(english.month_abbreviations),
-            (std::vector<std::string>{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
-                                      "Dec"}));
+  EXPECT_EQ(Strings(english.month_abbreviations), (std::vector<std::string>{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}));
   EXPECT_EQ(Strings(english.month_letters),
             (std::vector<std::string>{"J", "F", "M", "A", "M", "J", "J", "A", "S", "O", "N", "D"}));
   EXPECT_EQ(Strings(english.weekday_names),
-            (std::vector<std::string>{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                                      "Saturday"}));
+            (std::vector<std::string>{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}));
   EXPECT_EQ(Strings(english.weekday_abbreviations),
             (std::vector<std::string>{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}));
   EXPECT_EQ(english.am_pm, "AM/PM");
@@ -76,7 +73,7 @@ TEST(DateLanguagesTest, FindsLanguagesByIdentifierNamedCodeAndTag) {
       {"40D", "ינואר", "יום שני", "AM/PM"},
       {"408", "Ιανουαρίου", "Δευτέρα", "π.μ./μ.μ."},
       {"KU-ARAB-IQ", "کانوونی دووەم", "دووشەممە", "ب.ن/د.ن"},  // Windows "ku" is Central Kurdish
-      {"MOH-CA", "January", "Monday", "AM/PM"},  // no CLDR names: English texts
+      {"MOH-CA", "January", "Monday", "AM/PM"},                // no CLDR names: English texts
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

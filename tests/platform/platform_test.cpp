@@ -38,8 +38,8 @@ std::string Pattern(std::size_t size) {
 // back byte for byte.
 TEST(ReadWholeFileTest, ReadsEveryByteOfFilesOfAnySize) {
   TempDir dir;
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
-                           std::size_t{65537}, (std::size_t{5} << 20) + 3}) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536}, std::size_t{65537},
+                           (std::size_t{5} << 20) + 3}) {
     const std::string bytes = Pattern(size);
     const std::string path = dir.Write("file" + std::to_string(size), bytes);
     Result<std::string> read = reference::ReadWholeFile(path);

@@ -136,8 +136,8 @@ TEST(WindowsConsoleTest, ShowsTextOutsideAsciiThroughTheConsole) {
   // The standard error pointed at a console screen buffer of our own: the
   // platform layer must see a console and write UTF-16 characters to it.
   if (::GetConsoleWindow() == nullptr && !::AllocConsole()) GTEST_SKIP() << "no console can be had here";
-  HANDLE buffer = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                              nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  HANDLE buffer = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (buffer == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no console screen buffer can be had here";
   HANDLE saved = ::GetStdHandle(STD_ERROR_HANDLE);
   ::SetStdHandle(STD_ERROR_HANDLE, buffer);

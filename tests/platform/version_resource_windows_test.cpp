@@ -2,14 +2,13 @@
 // Explorer's file properties and PowerShell's VersionInfo read it: the numbers
 // and texts must be the project's version from CMakeLists.txt, and the texts
 // must arrive as the characters they are written with (the copyright sign).
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <optional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/system_texts.h"

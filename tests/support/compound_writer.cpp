@@ -18,8 +18,8 @@ void Put32(std::string& out, std::size_t at, uint32_t v) {
   Put16(out, at + 2, v >> 16);
 }
 
-std::string DirectoryEntry(const std::u16string& name, uint8_t type, uint32_t right, uint32_t child,
-                           uint32_t start, uint32_t size) {
+std::string DirectoryEntry(const std::u16string& name, uint8_t type, uint32_t right, uint32_t child, uint32_t start,
+                           uint32_t size) {
   std::string entry(128, '\0');
   for (std::size_t i = 0; i < name.size() && i < 31; ++i) Put16(entry, 2 * i, name[i]);
   Put16(entry, 64, static_cast<uint32_t>(2 * (name.size() + 1)));

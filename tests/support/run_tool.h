@@ -10,9 +10,9 @@
 namespace testing_support {
 
 struct RunResult {
-  int status = -1;         // exit status; -1 when the child did not exit
-  std::string err;         // standard error, log time stamps replaced by "T "
-  std::string out;         // standard output
+  int status = -1;          // exit status; -1 when the child did not exit
+  std::string err;          // standard error, log time stamps replaced by "T "
+  std::string out;          // standard output
   int64_t max_rss_kib = 0;  // the child's peak resident memory
 };
 

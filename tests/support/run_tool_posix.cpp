@@ -1,5 +1,3 @@
-#include "support/run_tool.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,6 +5,8 @@
 #include <unistd.h>
 
 #include <regex>
+
+#include "support/run_tool.h"
 
 namespace testing_support {
 
@@ -62,8 +62,8 @@ RunResult RunTool(const std::vector<std::string>& args, const TempDir& dir, cons
   result.out = ReadFile(out_path);
   result.max_rss_kib = usage.ru_maxrss;
   if (options.error_stream == ErrorStream::kFile) {
-    result.err = std::regex_replace(ReadFile(err_path), std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )",
-                                                                   std::regex::multiline), "T ");
+    result.err = std::regex_replace(ReadFile(err_path),
+                                    std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )", std::regex::multiline), "T ");
   }
   return result;
 }

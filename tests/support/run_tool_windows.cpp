@@ -109,8 +109,8 @@ RunResult RunTool(const std::vector<std::string>& args, const TempDir& dir, cons
 
   result.out = ReadFile(out_path);
   if (options.error_stream == ErrorStream::kFile) {
-    result.err = std::regex_replace(ReadFile(err_path), std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )",
-                                                                   std::regex::multiline), "T ");
+    result.err = std::regex_replace(ReadFile(err_path),
+                                    std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )", std::regex::multiline), "T ");
   }
   return result;
 }

@@ -15,12 +15,23 @@ std::string XmlEscape(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out.push_back(c);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -52,9 +63,10 @@ WorkbookBuilder& WorkbookBuilder::Sheet(const std::string& name, const std::stri
 }
 
 WorkbookBuilder& WorkbookBuilder::SharedStrings(const std::vector<std::string>& items) {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                    "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
-                    std::to_string(items.size()) + "\" uniqueCount=\"" + std::to_string(items.size()) + "\">";
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
+      std::to_string(items.size()) + "\" uniqueCount=\"" + std::to_string(items.size()) + "\">";
   for (const std::string& item : items) xml += "<si>" + item + "</si>";
   xml += "</sst>";
   return Part("xl/sharedStrings.xml", xml);
@@ -76,21 +88,25 @@ WorkbookBuilder& WorkbookBuilder::Drop(const std::string& name) {
 std::map<std::string, std::string> WorkbookBuilder::Parts() const {
   const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
   std::map<std::string, std::string> parts;
-  std::string types = declaration +
-                      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
+  std::string types =
+      declaration +
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/xl/workbook.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
   std::string workbook = declaration +
                          "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>";
-  std::string rels = declaration + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  std::string rels =
+      declaration + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     std::string n = std::to_string(i + 1);
     workbook += "<sheet name=\"" + XmlEscape(sheets_[i].first) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
     rels += "<Relationship Id=\"rId" + n +
             "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-            "Target=\"worksheets/sheet" + n + ".xml\"/>";
+            "Target=\"worksheets/sheet" +
+            n + ".xml\"/>";
     parts["xl/worksheets/sheet" + n + ".xml"] =
         declaration + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
         sheets_[i].second + "</sheetData></worksheet>";
@@ -103,7 +119,9 @@ std::map<std::string, std::string> WorkbookBuilder::Parts() const {
   parts["[Content_Types].xml"] = types;
   parts["_rels/.rels"] = declaration +
                          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                         "<Relationship Id=\"rId1\" "
+                         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                         "Target=\"xl/workbook.xml\"/>"
                          "</Relationships>";
   parts["xl/workbook.xml"] = workbook;
   parts["xl/_rels/workbook.xml.rels"] = rels;

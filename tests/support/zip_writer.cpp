@@ -41,8 +41,7 @@ std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipOptions& opt
   std::string directory;
   std::vector<std::string> records;  // each entry's directory record, name last
   for (const ZipEntry& e : entries) {
-    std::string compressed =
-        e.raw_compressed ? *e.raw_compressed : (e.method == 8 ? Deflate(e.data) : e.data);
+    std::string compressed = e.raw_compressed ? *e.raw_compressed : (e.method == 8 ? Deflate(e.data) : e.data);
     uint32_t crc = e.crc ? *e.crc : libdeflate_crc32(0, e.data.data(), e.data.size());
     uint64_t size = e.declared_size ? *e.declared_size : e.data.size();
     uint64_t offset = out.size();

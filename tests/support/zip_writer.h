@@ -12,7 +12,7 @@ namespace testing_support {
 struct ZipEntry {
   std::string name;
   std::string data;
-  uint16_t method = 8;  // 0 stored, 8 Deflate, anything else written as stored bytes
+  uint16_t method = 8;                        // 0 stored, 8 Deflate, anything else written as stored bytes
   std::optional<uint32_t> crc;                // written instead of the real CRC-32
   std::optional<uint64_t> declared_size;      // written instead of the real size
   std::optional<std::string> raw_compressed;  // written instead of the compressed data

@@ -15,13 +15,21 @@ int Sign(int value) { return (value > 0) - (value < 0); }
 // bytes these tests look for.
 const char* FindByte(const char* p, const char* end, char c) {
   switch (c) {
-    case '"': return text::FindFirstOf<'"'>(p, end);
-    case '\x7F': return text::FindFirstOf<'\x7F'>(p, end);
-    case '\x80': return text::FindFirstOf<'\x80'>(p, end);
-    case '\xFF': return text::FindFirstOf<'\xFF'>(p, end);
-    case '\0': return text::FindFirstOf<'\0'>(p, end);
-    case '0': return text::FindFirstOf<'0'>(p, end);
-    default: ADD_FAILURE() << "no search for " << int(c); return end;
+    case '"':
+      return text::FindFirstOf<'"'>(p, end);
+    case '\x7F':
+      return text::FindFirstOf<'\x7F'>(p, end);
+    case '\x80':
+      return text::FindFirstOf<'\x80'>(p, end);
+    case '\xFF':
+      return text::FindFirstOf<'\xFF'>(p, end);
+    case '\0':
+      return text::FindFirstOf<'\0'>(p, end);
+    case '0':
+      return text::FindFirstOf<'0'>(p, end);
+    default:
+      ADD_FAILURE() << "no search for " << int(c);
+      return end;
   }
 }
 

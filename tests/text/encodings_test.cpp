@@ -57,7 +57,10 @@ TEST(DecodeToUtf8, FollowsTheDecodersOfEveryFamily) {
       {"utf-8", "a\xC3\xA9\xF0\x9F\x98\x80", U"a\u00E9\U0001F600"},
       {"utf-8", "\xEF\xBB\xBFx", U"\uFEFFx"},  // no byte-order mark handling
       {"utf-8", "\xE2\x82", U"\uFFFD"},
-      {"utf-8", "\xE2\x82" "A", U"\uFFFDA"},
+      {"utf-8",
+       "\xE2\x82"
+       "A",
+       U"\uFFFDA"},
       {"utf-8", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
       {"utf-8", "\xC0\x80\xF5", U"\uFFFD\uFFFD\uFFFD"},
       // Single-byte tables, including windows-1252's 0x80..0x9F and holes.
@@ -78,13 +81,28 @@ TEST(DecodeToUtf8, FollowsTheDecodersOfEveryFamily) {
       {"hz-gb-2312", "", U""},
       // UTF-16: pairs, lone surrogates, the code unit after a lone lead is re-read.
       {"utf-16le", "A\x00\x3D\xD8\x00\xDE"sv, U"A\U0001F600"},
-      {"utf-16be", "\x00" "A\xD8\x3D\xDE\x00"sv, U"A\U0001F600"},
-      {"utf-16be", "\xD8\x00\x00" "A"sv, U"\uFFFDA"},
+      {"utf-16be",
+       "\x00"
+       "A\xD8\x3D\xDE\x00"sv,
+       U"A\U0001F600"},
+      {"utf-16be",
+       "\xD8\x00\x00"
+       "A"sv,
+       U"\uFFFDA"},
       {"utf-16be", "\xD8\x00\xD8\x00\xDC\x00"sv, U"\uFFFD\U00010000"},
-      {"utf-16le", "\x00\xDC" "A\x00"sv, U"\uFFFDA"},
-      {"utf-16le", "A\x00" "B"sv, U"A\uFFFD"},
+      {"utf-16le",
+       "\x00\xDC"
+       "A\x00"sv,
+       U"\uFFFDA"},
+      {"utf-16le",
+       "A\x00"
+       "B"sv,
+       U"A\uFFFD"},
       {"utf-16be", "\xD8\x00\x00"sv, U"\uFFFD"},
-      {"utf-16", "\xFF\xFE" "A\x00"sv, U"\uFEFFA"},
+      {"utf-16",
+       "\xFF\xFE"
+       "A\x00"sv,
+       U"\uFEFFA"},
       // gb18030 and GBK: two bytes, four-byte ranges and their edges, the
       // 2024 index, and the bytes re-read after a broken four-byte sequence.
       {"gbk", "\x80\xB0\xA1", U"\u20AC\u554A"},
@@ -96,8 +114,14 @@ TEST(DecodeToUtf8, FollowsTheDecodersOfEveryFamily) {
       {"gb18030", "\x90\x30\x81\x30", U"\U00010000"},
       {"gb18030", "\xE3\x32\x9A\x35", U"\U0010FFFF"},
       {"gb18030", "\xE3\x32\x9A\x36", U"\uFFFD"},
-      {"gb18030", "\x81\x30\x81" "A", U"\uFFFD0\u4E04"},
-      {"gb18030", "\x81\x30" "A", U"\uFFFD0A"},
+      {"gb18030",
+       "\x81\x30\x81"
+       "A",
+       U"\uFFFD0\u4E04"},
+      {"gb18030",
+       "\x81\x30"
+       "A",
+       U"\uFFFD0A"},
       {"gb18030", "\x81\x7F", U"\uFFFD\x7F"},
       {"gb18030", "\xFF\x81", U"\uFFFD\uFFFD"},
       // Big5: two-code-point pointers, beyond U+FFFF, ASCII trail re-read.
@@ -111,8 +135,14 @@ TEST(DecodeToUtf8, FollowsTheDecodersOfEveryFamily) {
       {"euc-jp", "\xA4\xA2\x8E\xB1", U"\u3042\uFF71"},
       {"euc-jp", "\x8F\xB0\xA1\x8F\xA2\xAF", U"\u4E02\u02D8"},
       {"euc-jp", "\x8E\xE0", U"\uFFFD"},
-      {"euc-jp", "\x8F\xA2" "A", U"\uFFFDA"},
-      {"euc-jp", "\xA4" "A", U"\uFFFDA"},
+      {"euc-jp",
+       "\x8F\xA2"
+       "A",
+       U"\uFFFDA"},
+      {"euc-jp",
+       "\xA4"
+       "A",
+       U"\uFFFDA"},
       // ISO-2022-JP: escapes, Roman and katakana sets, and the errors for
       // back-to-back escapes, broken escapes and a cut-off character.
       {"iso-2022-jp", "\x1B$B\x30\x21\x1B(B", U"\u4E9C"},
@@ -123,7 +153,10 @@ TEST(DecodeToUtf8, FollowsTheDecodersOfEveryFamily) {
       {"iso-2022-jp", "a\x1B", U"a\uFFFD"},
       {"iso-2022-jp", "\x1B$B\x30\x1B(Bx", U"\uFFFDx"},
       {"iso-2022-jp", "\x1B$B\x30", U"\uFFFD"},
-      {"iso-2022-jp", "\x0E\x80" "a", U"\uFFFD\uFFFDa"},
+      {"iso-2022-jp",
+       "\x0E\x80"
+       "a",
+       U"\uFFFD\uFFFDa"},
       // Shift_JIS: NEC and IBM rows, private use, single bytes.
       {"shift_jis", "\x82\xA0\xB1\x5C", U"\u3042\uFF71\\"},
       {"sjis", "\x87\x40\xFA\x40\xF0\x40\x80\xA0", U"\u2460\u2170\uE000\u0080\uFFFD"},
@@ -241,9 +274,8 @@ TEST(FindEncoding, EveryLabelResolvesWithWhiteSpaceAndCaseIgnored) {
 }
 
 TEST(FindEncoding, RefusesWhatIsNoLabel) {
-  for (const std::string_view label : {""sv, " \t"sv, "utf-9"sv, "utf8\v"sv, "\xC2\xA0utf-8"sv,
-                                       "\xE2\x84\xAAoi8-r"sv, "utf-8\0"sv, "latin1 latin1"sv,
-                                       "iso-8859-1iso-8859-1iso-8859-1iso-8859-1"sv}) {
+  for (const std::string_view label : {""sv, " \t"sv, "utf-9"sv, "utf8\v"sv, "\xC2\xA0utf-8"sv, "\xE2\x84\xAAoi8-r"sv,
+                                       "utf-8\0"sv, "latin1 latin1"sv, "iso-8859-1iso-8859-1iso-8859-1iso-8859-1"sv}) {
     EXPECT_EQ(text::FindEncoding(label), nullptr) << testing::PrintToString(std::string(label));
   }
 }
@@ -259,8 +291,12 @@ TEST(DecodePart, ByteOrderMarksAndDeclarations) {
       // The mark wins over the declaration.
       {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\xC3\xA9</a>",
        "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\xC3\xA9</a>"},
-      {"\xFF\xFE<\x00" "a\x00/\x00>\x00"sv, "<a/>"},
-      {"\xFE\xFF\x00<\x00" "a\x00/\x00>"sv, "<a/>"},
+      {"\xFF\xFE<\x00"
+       "a\x00/\x00>\x00"sv,
+       "<a/>"},
+      {"\xFE\xFF\x00<\x00"
+       "a\x00/\x00>"sv,
+       "<a/>"},
       {"\xFF\xFE<\x00?\x00x\x00m\x00l\x00 \x00"sv, "<?xml "},
       // A declared encoding decodes the whole part, declaration included.
       {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\xE9\x80</a>",

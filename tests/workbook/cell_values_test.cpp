@@ -158,8 +158,9 @@ TEST(CellTextTest, StyledCellsShowThroughTheirFormats) {
       {"n", "45000", 99, "45000"},
   };
   for (const Case& c : cases) {
-    std::string cell = "<c r=\"A1\" s=\"" + std::to_string(c.style) + "\"" + (c.type.empty() ? "" : " t=\"" + c.type + "\"") +
-                       ">" + (c.type == "inlineStr" ? "<is><t>x</t></is>" : "<v>" + c.value + "</v>") + "</c>";
+    std::string cell = "<c r=\"A1\" s=\"" + std::to_string(c.style) + "\"" +
+                       (c.type.empty() ? "" : " t=\"" + c.type + "\"") + ">" +
+                       (c.type == "inlineStr" ? "<is><t>x</t></is>" : "<v>" + c.value + "</v>") + "</c>";
     EXPECT_EQ(StyledCell(cell), c.shown) << cell;
   }
 }

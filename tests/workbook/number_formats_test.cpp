@@ -69,15 +69,20 @@ TEST(NumberFormatsTest, KeptRenderingsMatchFreshOnes) {
   workbook::Styles styles;
   styles.cell_format_ids = std::vector<int64_t>{0, 164, 14, 165, 49, 10};
   styles.number_formats = {{164, "0.0"}, {165, "yyyy-mm-dd;@"}};
-  const std::string codes[] = {"General", "0.0", std::string(*numfmt::BuiltInNumberFormat(14)), "yyyy-mm-dd;@",
-                               std::string(*numfmt::BuiltInNumberFormat(49)), std::string(*numfmt::BuiltInNumberFormat(10))};
+  const std::string codes[] = {"General",
+                               "0.0",
+                               std::string(*numfmt::BuiltInNumberFormat(14)),
+                               "yyyy-mm-dd;@",
+                               std::string(*numfmt::BuiltInNumberFormat(49)),
+                               std::string(*numfmt::BuiltInNumberFormat(10))};
   workbook::NumberFormats formats(styles, false);
   std::string out;
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 1500; ++i) {
       const int64_t style = 1 + (i * 7 + round) % 5;
       const numfmt::CellKind kind = i % 11 == 0 ? numfmt::CellKind::kSharedString : kNum;
-      const std::string text = i % 13 == 0 ? "text " + std::to_string(i % 40) : std::to_string(40000 + (i * 37) % 900) + "." + std::to_string(i % 10);
+      const std::string text = i % 13 == 0 ? "text " + std::to_string(i % 40)
+                                           : std::to_string(40000 + (i * 37) % 900) + "." + std::to_string(i % 10);
       const std::string fresh = reference::FormatWithCode(text, kind, codes[style], false);
       const std::string_view shown = formats.FormatCellText(text, style, kind, out);
       EXPECT_EQ(shown, fresh) << text << " style " << style;

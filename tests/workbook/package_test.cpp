@@ -40,9 +40,9 @@ std::string Rel(const std::string& id, const std::string& target) {
 TEST(OpenWorkbookTest, ListsSheetsInWorkbookOrderWithTheirParts) {
   std::string bytes =
       WorkbookBuilder()
-          .Part("xl/workbook.xml", WorkbookXml(Sheet("Hidden", "rId1", " state=\"hidden\"") + Sheet("Second", "rId2") +
-                                               Sheet("Absolute", "rId3") + Sheet("NoPart", "rId4") +
-                                               Sheet("Up", "rId5")))
+          .Part("xl/workbook.xml",
+                WorkbookXml(Sheet("Hidden", "rId1", " state=\"hidden\"") + Sheet("Second", "rId2") +
+                            Sheet("Absolute", "rId3") + Sheet("NoPart", "rId4") + Sheet("Up", "rId5")))
           .Part("xl/_rels/workbook.xml.rels",
                 RelsXml(Rel("rId1", "worksheets/sheet1.xml") + Rel("rId2", "./worksheets/../worksheets/s2.xml") +
                         Rel("rId3", "/xl/worksheets/s3.xml") + Rel("rId4", "worksheets/missing.xml") +
@@ -66,15 +66,15 @@ TEST(OpenWorkbookTest, ListsSheetsInWorkbookOrderWithTheirParts) {
 }
 
 TEST(OpenWorkbookTest, FindsTheWorkbookPartThroughThePackageRelationships) {
-  std::string bytes =
-      WorkbookBuilder()
-          .Part("_rels/.rels",
-                RelsXml("<Relationship Id=\"a\" Type=\"" + kRel + "/extended-properties\" Target=\"docProps/app.xml\"/>"
-                        "<Relationship Id=\"b\" Type=\"" + kRel + "/officeDocument\" Target=\"/book.xml\"/>"))
-          .Part("book.xml", WorkbookXml(Sheet("Root", "r1")))
-          .Part("_rels/book.xml.rels", RelsXml(Rel("r1", "sheets/one.xml")))
-          .Part("sheets/one.xml", "<worksheet/>")
-          .Build();
+  std::string bytes = WorkbookBuilder()
+                          .Part("_rels/.rels", RelsXml("<Relationship Id=\"a\" Type=\"" + kRel +
+                                                       "/extended-properties\" Target=\"docProps/app.xml\"/>"
+                                                       "<Relationship Id=\"b\" Type=\"" +
+                                                       kRel + "/officeDocument\" Target=\"/book.xml\"/>"))
+                          .Part("book.xml", WorkbookXml(Sheet("Root", "r1")))
+                          .Part("_rels/book.xml.rels", RelsXml(Rel("r1", "sheets/one.xml")))
+                          .Part("sheets/one.xml", "<worksheet/>")
+                          .Build();
   auto opened = workbook::OpenWorkbookBytes(bytes);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
   ASSERT_EQ(opened.value()->sheets().size(), 1u);
@@ -114,7 +114,8 @@ TEST(OpenWorkbookTest, FailsOnDamagedPartsParsedAtOpening) {
        "xml: expected element <styleSheet> in namespace \"" + kMain + "\" but have <styleSheet> in no namespace"},
       {"xl/calcChain.xml", "<calcChain xmlns=\"" + kMain + "\"><c r=\"A1\"></calcChain>",
        "XML syntax error on line 1: mismatched tag"},
-      {"xl/theme/theme1.xml", "<!DOCTYPE x [<!ENTITY a \"b\">]><x/>", "XML syntax error on line 1: DOCTYPE is not allowed"},
+      {"xl/theme/theme1.xml", "<!DOCTYPE x [<!ENTITY a \"b\">]><x/>",
+       "XML syntax error on line 1: DOCTYPE is not allowed"},
   };
   for (const Case& c : cases) {
     auto opened = workbook::OpenWorkbookBytes(WorkbookBuilder().Sheet("S", "").Part(c.part, c.content).Build());
@@ -149,8 +150,7 @@ TEST(OpenWorkbookTest, ReadsTheWholeFileAtTheCleanedPath) {
   ASSERT_FALSE(directory.ok());
 #ifdef _WIN32
   // Windows refuses to open a folder as a file at all.
-  EXPECT_EQ(directory.error().message,
-            "open " + dir.path().string() + ": " + testing_support::AccessDeniedText());
+  EXPECT_EQ(directory.error().message, "open " + dir.path().string() + ": " + testing_support::AccessDeniedText());
 #else
   EXPECT_EQ(directory.error().message, "read " + dir.path().string() + ": Is a directory");
 #endif
@@ -238,9 +238,11 @@ TEST(OpenWorkbookTest, AWorkbookHandedOnReadsItsSharedStringsAndFormats) {
   auto opened = workbook::OpenWorkbookBytes(
       WorkbookBuilder()
           .SharedStrings({"<t>ab</t>", "<t>cd</t>"})
-          .Styles("<styleSheet xmlns=\"" + kMain + "\"><cellXfs count=\"2\"><xf/><xf numFmtId=\"4\"/></cellXfs></styleSheet>")
-          .Sheet("S", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
-                      "<c r=\"C1\" s=\"1\"><v>1234.5</v></c></row>")
+          .Styles("<styleSheet xmlns=\"" + kMain +
+                  "\"><cellXfs count=\"2\"><xf/><xf numFmtId=\"4\"/></cellXfs></styleSheet>")
+          .Sheet("S",
+                 "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                 "<c r=\"C1\" s=\"1\"><v>1234.5</v></c></row>")
           .Build());
   ASSERT_TRUE(opened.ok()) << opened.error().message;
   std::unique_ptr<workbook::Workbook> held = std::move(opened).value();
@@ -286,11 +288,14 @@ TEST(OpenWorkbookTest, FindsPartsWhateverTheirSeparatorsAndCase) {
 TEST(OpenWorkbookTest, HiddenAndChartSheetsAreListedAndRead) {
   std::string bytes =
       WorkbookBuilder()
-          .Part("xl/workbook.xml", WorkbookXml(Sheet("Chart", "rId1") + Sheet("Hidden", "rId2", " state=\"veryHidden\"")))
+          .Part("xl/workbook.xml",
+                WorkbookXml(Sheet("Chart", "rId1") + Sheet("Hidden", "rId2", " state=\"veryHidden\"")))
           .Part("xl/_rels/workbook.xml.rels",
                 RelsXml(Rel("rId1", "chartsheets/sheet1.xml") + Rel("rId2", "worksheets/sheet2.xml")))
-          .Part("xl/chartsheets/sheet1.xml", "<chartsheet xmlns=\"" + kMain + "\"><sheetPr/><drawing r:id=\"x\" "
-                                             "xmlns:r=\"" + kRel + "\"/></chartsheet>")
+          .Part("xl/chartsheets/sheet1.xml", "<chartsheet xmlns=\"" + kMain +
+                                                 "\"><sheetPr/><drawing r:id=\"x\" "
+                                                 "xmlns:r=\"" +
+                                                 kRel + "\"/></chartsheet>")
           .Part("xl/worksheets/sheet2.xml",
                 "<worksheet xmlns=\"" + kMain + "\"><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>")
           .Build();

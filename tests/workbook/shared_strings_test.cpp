@@ -39,8 +39,8 @@ TEST(SharedStringsTest, EveryFormGivesTheSameTable) {
     ASSERT_TRUE(items.ok()) << items.error().message;
     EXPECT_EQ(items.value(), expected) << part;
   }
-  const std::string message = "xml: expected element <sst> in namespace \"" + kMain +
-                              "\" but have <sst> in namespace \"urn:other\"";
+  const std::string message =
+      "xml: expected element <sst> in namespace \"" + kMain + "\" but have <sst> in namespace \"urn:other\"";
   for (const std::string& part : {std::string("<sst xmlns=\"urn:other\"><si/></sst>"),
                                   std::string("<x:sst xmlns:x=\"urn:other\"><x:si/></x:sst>")}) {
     Result<std::vector<std::string>> items = Items(part);

@@ -44,7 +44,8 @@ TEST(ReadSheetRowsTest, ShapesRowsAndCells) {
        {{"1"}, {"2"}, {}, {}, {"5"}}},
       {"only column C", "<row r=\"1\">" + Num("C1", "7") + "</row>", {{"", "", "7"}}},
       {"cells without references follow each other",
-       "<row><c><v>1</v></c><c><v>2</v></c><c r=\"E1\"><v>5</v></c><c><v>6</v></c></row>", {{"1", "2", "", "", "5", "6"}}},
+       "<row><c><v>1</v></c><c><v>2</v></c><c r=\"E1\"><v>5</v></c><c><v>6</v></c></row>",
+       {{"1", "2", "", "", "5", "6"}}},
       {"an empty cell between values stays, after the last leaves nothing",
        "<row r=\"1\">" + Num("A1", "1") + "<c r=\"B1\" s=\"3\"/>" + Num("C1", "3") + "<c r=\"D1\"/></row>",
        {{"1", "", "3"}}},
@@ -52,11 +53,13 @@ TEST(ReadSheetRowsTest, ShapesRowsAndCells) {
        "<row r=\"1\">" + Num("A1", "1") + "<c r=\"R1\" t=\"str\"><f>A1&amp;\"\"</f><v></v></c></row>",
        {{"1", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}}},
       {"duplicate reference is appended",
-       "<row r=\"1\">" + Num("A1", "1") + Num("B1", "2") + Num("A1", "3") + "</row>", {{"1", "2", "3"}}},
+       "<row r=\"1\">" + Num("A1", "1") + Num("B1", "2") + Num("A1", "3") + "</row>",
+       {{"1", "2", "3"}}},
       {"row without r after row 7 is row 8",
        "<row r=\"7\">" + Num("A7", "7") + "</row><row>" + Num("A8", "8") + "</row>",
        {{}, {}, {}, {}, {}, {}, {"7"}, {"8"}}},
-      {"r of 0 and lower-case references", "<row r=\"0\"><c r=\"b1\"><v>2</v></c><c r=\"$C$1\"><v>3</v></c></row>",
+      {"r of 0 and lower-case references",
+       "<row r=\"0\"><c r=\"b1\"><v>2</v></c><c r=\"$C$1\"><v>3</v></c></row>",
        {{"", "2", "3"}}},
       {"a lower row number adds to the open entry",
        "<row r=\"2\">" + Num("A2", "1") + "</row><row r=\"1\">" + Num("B1", "2") + Num("A1", "3") + "</row>",
@@ -73,7 +76,8 @@ TEST(ReadSheetRowsTest, ShapesRowsAndCells) {
            Num("B1", "2") + "</row>",
        {{"xy", "2"}}},
       {"nothing at all", "", {}},
-      {"row 1048576 and column XFD", "<row r=\"1\"><c r=\"XFD1048576\"><v>9</v></c></row>", [] {
+      {"row 1048576 and column XFD", "<row r=\"1\"><c r=\"XFD1048576\"><v>9</v></c></row>",
+       [] {
          std::vector<std::string> row(16383, "");
          row.push_back("9");
          return Rows{row};
@@ -83,10 +87,12 @@ TEST(ReadSheetRowsTest, ShapesRowsAndCells) {
 }
 
 TEST(ReadSheetRowsTest, IgnoresEverythingAfterSheetData) {
-  auto rows = ReadRows(WorkbookBuilder().Sheet("Sheet1", "").Part(
-      "xl/worksheets/sheet1.xml",
-      "<x:worksheet xmlns:x=\"urn:any\"><x:sheetData><x:row><x:c><x:v>1</x:v></x:c></x:row></x:sheetData>"
-      "<x:row><x:c><x:v>2</x:v></x:c></x:row><broken></x:worksheet>"));
+  auto rows = ReadRows(
+      WorkbookBuilder()
+          .Sheet("Sheet1", "")
+          .Part("xl/worksheets/sheet1.xml",
+                "<x:worksheet xmlns:x=\"urn:any\"><x:sheetData><x:row><x:c><x:v>1</x:v></x:c></x:row></x:sheetData>"
+                "<x:row><x:c><x:v>2</x:v></x:c></x:row><broken></x:worksheet>"));
   ASSERT_TRUE(rows.ok()) << rows.error().message;
   EXPECT_EQ(rows.value(), (Rows{{"1"}}));
 }
@@ -275,10 +281,12 @@ TEST(ReadSheetRowsTest, UnknownDeclaredEncodingsFail) {
 }
 
 TEST(ReadSheetRowsTest, RefusesDoctypesInSheetParts) {
-  auto rows = ReadRows(WorkbookBuilder().Sheet("Sheet1", "").Part(
-      "xl/worksheets/sheet1.xml",
-      "<?xml version=\"1.0\"?>\n<!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
-      "<w><sheetData><row><c t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></w>"));
+  auto rows = ReadRows(
+      WorkbookBuilder()
+          .Sheet("Sheet1", "")
+          .Part("xl/worksheets/sheet1.xml",
+                "<?xml version=\"1.0\"?>\n<!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
+                "<w><sheetData><row><c t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></w>"));
   ASSERT_FALSE(rows.ok());
   EXPECT_EQ(rows.error().message, "XML syntax error on line 2: DOCTYPE is not allowed");
 }

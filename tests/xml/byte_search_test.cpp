@@ -37,7 +37,8 @@ TEST(ByteSearchTest, WideAndPortableStopAtTheSameByte) {
     for (std::size_t from = 0; from <= buffer.size(); from += 5) {
       const char* portable = xml::PortableSearch::TextStop(begin + from, end);
       EXPECT_EQ(xml::ByteSearch::TextStop(begin + from, end), portable);
-      for (const char* q = begin + from; q != portable; ++q) EXPECT_FALSE(xml::kTextStops[static_cast<unsigned char>(*q)]);
+      for (const char* q = begin + from; q != portable; ++q)
+        EXPECT_FALSE(xml::kTextStops[static_cast<unsigned char>(*q)]);
       if (portable != end) {
         EXPECT_TRUE(xml::kTextStops[static_cast<unsigned char>(*portable)]);
       }

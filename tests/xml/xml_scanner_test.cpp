@@ -108,7 +108,8 @@ const std::vector<std::string> kAccepted = {
     "s=\"2\"><v>1.5</v></c></row></sheetData><more/></worksheet>",
     "<x:worksheet xmlns:x='urn:x'><x:sheetData><x:row><x:c t='inlineStr'><x:is><x:t xml:space='preserve'> a &amp; "
     "&lt;b&gt; &quot;&apos; &#65;&#x42;&#x1F600; </x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>",
-    "<w><!-- a comment --><sheetData><row><c><v>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80</v></c></row></sheetData></w>",
+    "<w><!-- a comment --><sheetData><row><c><v>caf\xC3\xA9 \xE2\x82\xAC "
+    "\xF0\x9F\x98\x80</v></c></row></sheetData></w>",
     "<w><sheetData><row><c><v>line\r\nbreak\rand\n</v></c></row></sheetData></w>",
     "<w a = \"x&#9;y\tz\r\nq&amp;\" ><sheetData  ><row\n r=\"2\"/><row r=\"3\" ></row ></sheetData></w>",
     "<w><sheetData/></w>",
@@ -203,7 +204,8 @@ TEST(XmlScannerTest, LeavesEverythingElseToExpat) {
 TEST(XmlScannerTest, NamespacesAsExpatGivesThem) {
   using xml::NameMode;
   const std::string accepted[] = {
-      "<?xml version=\"1.0\"?>\n<sst xmlns=\"urn:main\" count=\"2\"><si><t>a</t></si><si><r><t xml:space=\"preserve\"> b "
+      "<?xml version=\"1.0\"?>\n<sst xmlns=\"urn:main\" count=\"2\"><si><t>a</t></si><si><r><t xml:space=\"preserve\"> "
+      "b "
       "</t></r></si></sst>",
       "<sst count=\"1\"><si><t>no namespace</t></si></sst>",
       "<sst xmlns=\"\"><si/></sst>",
@@ -321,7 +323,7 @@ TEST(XmlScannerTest, CellsReadWholeAgreeWithExpat) {
 // places, and both agree with expat.
 TEST(XmlScannerTest, WideAndPortableSearchesAgree) {
   const std::string stops[] = {"&amp;", "&#x41;", "\xC3\xA9", "\xF0\x9F\x98\x80", "\r\n", "\r", "]", "]]", "\t", "\n",
-                               "'", "\"", "&lt;"};
+                               "'",     "\"",     "&lt;"};
   std::vector<std::string> documents;
   for (const std::string& stop : stops) {
     for (std::size_t at = 0; at < 40; ++at) {
