@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test: the optimised
-# build first, then the same suite built with AddressSanitizer and
+# Sets up the machine, builds everything and runs every test: the layout of
+# the sources first (scripts/format.sh --check), then the optimised build, then the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, then with ThreadSanitizer, then the Windows
 # executable and the same suite for Windows run under wine, then the release
 # packages and their checks, then clang-tidy, then each fuzz target briefly
@@ -10,6 +10,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 
 "$root/scripts/bootstrap.sh" --fuzz
+
+# The sources as .clang-format lays them out, or the run fails at once.
+"$root/scripts/format.sh" --check
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$jobs"
