@@ -515,7 +515,7 @@ void DecodeEucKr(std::string_view in, std::string& out) {
   }
 }
 
-// ---- Go-style quoting of labels ----------------------------------------------
+// ---- Quoting of labels for the unknown-encoding message -----------------------
 
 bool IsPrint(char32_t cp) {
   const auto printable = tables::kPrintable;
@@ -529,9 +529,11 @@ void AppendHex(std::string& out, uint32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHexDigits[(value >> shift) & 0xF]);
 }
 
-// `text` between double quotes the way Go's strconv.Quote writes it, since
-// the message repeats the label the way the reference tool prints it.
-std::string QuoteLikeGo(std::string_view text) {
+// `text` quoted as the unknown-encoding message shows a label: between double
+// quotes, a backslash before every double quote and backslash, a printable
+// character as it is, control and other unprintable characters as backslash
+// escapes (\a, \n, \xHH, \uHHHH...), each ill-formed byte as \xHH.
+std::string QuoteLabel(std::string_view text) {
   std::string out = "\"";
   while (!text.empty()) {
     // An ill-formed byte is escaped alone, and quoting goes on with the next.
@@ -648,7 +650,6 @@ const Encoding* FindEncoding(std::string_view label) {
   return it != labels.end() && it->label == folded ? it->encoding : nullptr;
 }
 
-std::string_view EncodingName(const Encoding& encoding) { return encoding.name; }
 
 std::string DecodeToUtf8(const Encoding& encoding, std::string_view bytes) {
   std::string out;
@@ -722,7 +723,7 @@ Result<PartText> DecodePart(std::string_view raw) {
   if (!label || EqualsIgnoringAsciiCase(*label, "utf-8")) return PartText::View(raw);
   const Encoding* encoding = FindEncoding(*label);
   if (encoding == nullptr) {
-    const std::string quoted = QuoteLikeGo(*label);
+    const std::string quoted = QuoteLabel(*label);
     return Error{"xml: opening charset " + quoted + ": unsupported charset: " + quoted};
   }
   return PartText::Own(DecodeToUtf8(*encoding, raw));

@@ -25,8 +25,6 @@ struct Encoding;
 // letter case ignored), or nullptr.
 const Encoding* FindEncoding(std::string_view label);
 
-// The encoding's canonical name, such as "windows-1252".
-std::string_view EncodingName(const Encoding& encoding);
 
 // Decodes `bytes` with the decoder of `encoding`, without looking for a
 // byte-order mark; malformed input becomes U+FFFD.
@@ -54,7 +52,9 @@ class PartText {
 // declaration at the very start decodes the whole part; else the bytes are
 // taken as UTF-8 unchanged. Fails only for an unknown declared label, with
 //   xml: opening charset "LABEL": unsupported charset: "LABEL"
-// where LABEL is quoted the way Go's strconv.Quote quotes it.
+// where LABEL is the label as declared between double quotes, with a
+// backslash before every double quote and backslash and unprintable
+// characters as backslash escapes.
 Result<PartText> DecodePart(std::string_view raw);
 
 }  // namespace text

@@ -184,7 +184,7 @@ TEST(DecodeToUtf8, BoundedOnArbitraryBytes) {
     for (char& b : bytes) b = static_cast<char>(next() >> 16);
     for (const auto* encoding : encodings) {
       const std::string text = text::DecodeToUtf8(*encoding, bytes);
-      EXPECT_LE(text.size(), 3 * bytes.size() + 3) << text::EncodingName(*encoding);
+      EXPECT_LE(text.size(), 3 * bytes.size() + 3) << encoding->name;
     }
   }
 }
@@ -262,7 +262,7 @@ TEST(FindEncoding, EveryLabelResolvesWithWhiteSpaceAndCaseIgnored) {
       for (const std::string& spelled : {std::string(label), Upper(label), " \t\n\f\r" + Upper(label) + "\r\n "}) {
         const text::Encoding* encoding = text::FindEncoding(spelled);
         ASSERT_NE(encoding, nullptr) << testing::PrintToString(spelled);
-        EXPECT_EQ(text::EncodingName(*encoding), name) << spelled;
+        EXPECT_EQ(encoding->name, name) << spelled;
       }
     }
   }
