@@ -650,7 +650,6 @@ const Encoding* FindEncoding(std::string_view label) {
   return it != labels.end() && it->label == folded ? it->encoding : nullptr;
 }
 
-
 std::string DecodeToUtf8(const Encoding& encoding, std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -25,7 +25,6 @@ struct Encoding;
 // letter case ignored), or nullptr.
 const Encoding* FindEncoding(std::string_view label);
 
-
 // Decodes `bytes` with the decoder of `encoding`, without looking for a
 // byte-order mark; malformed input becomes U+FFFD.
 std::string DecodeToUtf8(const Encoding& encoding, std::string_view bytes);
