@@ -24,6 +24,7 @@
 #include "folding/records.h"
 #include "reference/grouping.h"
 #include "reference/sheet_rows.h"
+#include "reference/workbooks.h"
 #include "run/apps_folder.h"
 #include "workbook/package.h"
 #include "workbook/parallel_rows.h"
@@ -96,7 +97,7 @@ inline void CompareRoads(workbook::Workbook& book, const std::string& name, std:
 }
 
 inline void RunReadPath(std::string_view bytes) {
-  Result<std::unique_ptr<workbook::Workbook>> opened = workbook::OpenWorkbookBytes(std::string(bytes));
+  Result<std::unique_ptr<workbook::Workbook>> opened = reference::OpenWorkbookBytes(std::string(bytes));
   if (!opened) return;
   workbook::Workbook& book = *opened.value();
   std::vector<std::string> names = workbook::ListSheets(book);

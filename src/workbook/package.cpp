@@ -598,10 +598,6 @@ class WorkbookOpener {
   bool deferred_passed_ = false;
 };
 
-Result<std::unique_ptr<Workbook>> OpenWorkbookBytes(std::string bytes) {
-  return OpenWorkbookSource(std::make_shared<const container::MemorySource>(std::move(bytes)));
-}
-
 Result<std::unique_ptr<Workbook>> OpenWorkbookSource(std::shared_ptr<const container::ByteSource> archive) {
   // A compound file is known by its first bytes, and only refused: the
   // structures that decide the message are read by position.

@@ -66,9 +66,7 @@ class Workbook {
   const Styles& styles() const { return styles_; }
   bool date1904() const { return date1904_; }
 
-  // Whether the package has a member of that exact name.
-  bool HasPart(std::string_view name) const { return members_.find(name) != members_.end(); }
-  // The name of that member as the workbook files it, valid as long as the
+  // The name of the member of that exact name as the workbook files it, valid as long as the
   // package; empty when there is none.
   std::string_view FiledName(std::string_view name) const {
     auto member = members_.find(name);
@@ -143,9 +141,6 @@ class Workbook {
 // opening, as OpenWorkbookBytes, and the file's own ("open <path>: ...",
 // "read <path>: ...").
 Result<std::unique_ptr<Workbook>> OpenWorkbook(const std::string& path);
-
-// Opens a workbook from the file's bytes, which it keeps.
-Result<std::unique_ptr<Workbook>> OpenWorkbookBytes(std::string bytes);
 
 // Opens a workbook from its bytes as `archive` gives them.
 Result<std::unique_ptr<Workbook>> OpenWorkbookSource(std::shared_ptr<const container::ByteSource> archive);

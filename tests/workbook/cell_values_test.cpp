@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reference/sheet_rows.h"
+#include "reference/workbooks.h"
 #include "support/workbook_builder.h"
 #include "workbook/sheet.h"
 
@@ -14,7 +15,7 @@ using testing_support::WorkbookBuilder;
 // gives it, from the workbook `builder` holds.
 std::string FirstCell(WorkbookBuilder& builder, const std::string& cell_xml) {
   builder.Sheet("Sheet1", "<row r=\"1\">" + cell_xml + "<c r=\"A1\"><v>end</v></c></row>");
-  auto opened = workbook::OpenWorkbookBytes(builder.Build());
+  auto opened = reference::OpenWorkbookBytes(builder.Build());
   EXPECT_TRUE(opened.ok());
   auto rows = reference::ReadSheetRows(*opened.value(), "Sheet1");
   EXPECT_TRUE(rows.ok()) << rows.error().message;

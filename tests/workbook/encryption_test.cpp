@@ -4,6 +4,7 @@
 
 #include "container/compound.h"
 #include "container/source.h"
+#include "reference/workbooks.h"
 #include "support/compound_writer.h"
 #include "support/workbook_builder.h"
 #include "workbook/package.h"
@@ -93,7 +94,7 @@ TEST(CompoundFileTest, EncryptionVersionsDecideTheMessage) {
   for (const Case& c : cases) {
     ASSERT_TRUE(container::IsCompoundFile(c.file)) << c.name;
     EXPECT_EQ(workbook::CompoundFileError(container::MemorySource(c.file)), c.message) << c.name;
-    auto opened = workbook::OpenWorkbookBytes(c.file);
+    auto opened = reference::OpenWorkbookBytes(c.file);
     ASSERT_FALSE(opened.ok()) << c.name;
     EXPECT_EQ(opened.error().message, c.message) << c.name;
   }
@@ -140,7 +141,7 @@ TEST(CompoundFileTest, OnlyTheFirstEightBytesCount) {
   for (const auto& [name, content] : builder.Parts()) entries.push_back(testing_support::MakeEntry(name, content, 0));
   std::string package = testing_support::BuildZip(entries);
   EXPECT_FALSE(container::IsCompoundFile(package));
-  EXPECT_TRUE(workbook::OpenWorkbookBytes(package).ok());
+  EXPECT_TRUE(reference::OpenWorkbookBytes(package).ok());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "reference/sheet_rows.h"
+#include "reference/workbooks.h"
 #include "support/system_texts.h"
 #include "support/workbook_builder.h"
 #include "workbook/sheet.h"
@@ -52,7 +53,7 @@ TEST(OpenWorkbookTest, ListsSheetsInWorkbookOrderWithTheirParts) {
           .Part("xl/worksheets/s3.xml", "<worksheet/>")
           .Part("top.xml", "<worksheet/>")
           .Build();
-  auto opened = workbook::OpenWorkbookBytes(bytes);
+  auto opened = reference::OpenWorkbookBytes(bytes);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
   const auto& sheets = opened.value()->sheets();
   ASSERT_EQ(sheets.size(), 5u);
@@ -75,7 +76,7 @@ TEST(OpenWorkbookTest, FindsTheWorkbookPartThroughThePackageRelationships) {
                           .Part("_rels/book.xml.rels", RelsXml(Rel("r1", "sheets/one.xml")))
                           .Part("sheets/one.xml", "<worksheet/>")
                           .Build();
-  auto opened = workbook::OpenWorkbookBytes(bytes);
+  auto opened = reference::OpenWorkbookBytes(bytes);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
   ASSERT_EQ(opened.value()->sheets().size(), 1u);
   EXPECT_EQ(opened.value()->sheets()[0].part, "sheets/one.xml");
@@ -90,7 +91,7 @@ TEST(OpenWorkbookTest, PackagesWithoutAWorkbookPartHaveNoSheets) {
       WorkbookBuilder().Sheet("S", "").Drop("xl/workbook.xml"),
   };
   for (const WorkbookBuilder& builder : builders) {
-    auto opened = workbook::OpenWorkbookBytes(builder.Build());
+    auto opened = reference::OpenWorkbookBytes(builder.Build());
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     EXPECT_TRUE(workbook::ListSheets(*opened.value()).empty());
   }
@@ -118,7 +119,7 @@ TEST(OpenWorkbookTest, FailsOnDamagedPartsParsedAtOpening) {
        "XML syntax error on line 1: DOCTYPE is not allowed"},
   };
   for (const Case& c : cases) {
-    auto opened = workbook::OpenWorkbookBytes(WorkbookBuilder().Sheet("S", "").Part(c.part, c.content).Build());
+    auto opened = reference::OpenWorkbookBytes(WorkbookBuilder().Sheet("S", "").Part(c.part, c.content).Build());
     ASSERT_FALSE(opened.ok()) << c.part;
     EXPECT_EQ(opened.error().message, c.message);
   }
@@ -131,7 +132,7 @@ TEST(OpenWorkbookTest, RefusesPackagesDeclaringMoreThanTheSizeLimit) {
   entry.declared_size = 16777216001;
   testing_support::ZipOptions options;
   options.zip64 = true;
-  auto opened = workbook::OpenWorkbookBytes(testing_support::BuildZip({entry}, options));
+  auto opened = reference::OpenWorkbookBytes(testing_support::BuildZip({entry}, options));
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error().message, "unzip size exceeds the 16777216000 bytes limit");
 }
@@ -205,7 +206,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 }
 
 std::vector<std::vector<std::string>> AllRows(const std::string& bytes) {
-  auto opened = workbook::OpenWorkbookBytes(bytes);
+  auto opened = reference::OpenWorkbookBytes(bytes);
   EXPECT_TRUE(opened.ok()) << opened.error().message;
   if (!opened.ok()) return {};
   auto names = workbook::ListSheets(*opened.value());
@@ -235,7 +236,7 @@ static_assert(!std::is_move_constructible_v<workbook::Workbook> && !std::is_move
 static_assert(!std::is_copy_constructible_v<workbook::Workbook> && !std::is_copy_assignable_v<workbook::Workbook>);
 
 TEST(OpenWorkbookTest, AWorkbookHandedOnReadsItsSharedStringsAndFormats) {
-  auto opened = workbook::OpenWorkbookBytes(
+  auto opened = reference::OpenWorkbookBytes(
       WorkbookBuilder()
           .SharedStrings({"<t>ab</t>", "<t>cd</t>"})
           .Styles("<styleSheet xmlns=\"" + kMain +
@@ -299,7 +300,7 @@ TEST(OpenWorkbookTest, HiddenAndChartSheetsAreListedAndRead) {
           .Part("xl/worksheets/sheet2.xml",
                 "<worksheet xmlns=\"" + kMain + "\"><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>")
           .Build();
-  auto opened = workbook::OpenWorkbookBytes(bytes);
+  auto opened = reference::OpenWorkbookBytes(bytes);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
   EXPECT_EQ(workbook::ListSheets(*opened.value()), (std::vector<std::string>{"Chart", "Hidden"}));
   auto chart = reference::ReadSheetRows(*opened.value(), "Chart");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reference/workbooks.h"
 #include "support/workbook_builder.h"
 #include "workbook/package.h"
 
@@ -63,7 +64,7 @@ struct Reading {
 // Reads the first sheet in order, or in parallel with stretches of
 // `chunk_bytes` on three workers (0: in order).
 void ReadSheet(const std::string& bytes, std::size_t chunk_bytes, Reading& reading) {
-  auto opened = workbook::OpenWorkbookBytes(bytes);
+  auto opened = reference::OpenWorkbookBytes(bytes);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
   workbook::Workbook& book = *opened.value();
   const std::string name = workbook::ListSheets(book).front();

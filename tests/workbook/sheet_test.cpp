@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reference/sheet_rows.h"
+#include "reference/workbooks.h"
 #include "support/workbook_builder.h"
 
 namespace {
@@ -11,7 +12,7 @@ using testing_support::WorkbookBuilder;
 using Rows = std::vector<std::vector<std::string>>;
 
 Result<Rows> ReadRows(const WorkbookBuilder& builder, const std::string& sheet = "Sheet1") {
-  auto opened = workbook::OpenWorkbookBytes(builder.Build());
+  auto opened = reference::OpenWorkbookBytes(builder.Build());
   if (!opened) return opened.error();
   auto rows = reference::ReadSheetRows(*opened.value(), sheet);
   if (!rows) return rows.error();
@@ -142,7 +143,7 @@ TEST(ReadSheetRowsTest, KeepsEachRowsTextsThroughTheNextRow) {
             "</t></is></c>" + Num("B" + n, n + ".5") + "</row>";
   }
   for (const std::string& sheet_data : {rows, rows + "<?pi here?>"}) {
-    auto opened = workbook::OpenWorkbookBytes(WorkbookBuilder().Sheet("Sheet1", sheet_data).Build());
+    auto opened = reference::OpenWorkbookBytes(WorkbookBuilder().Sheet("Sheet1", sheet_data).Build());
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     PreviousRowChecker checker;
     Result<void> read = workbook::ReadSheetRowsInto(*opened.value(), "Sheet1", checker);
