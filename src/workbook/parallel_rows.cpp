@@ -1,7 +1,6 @@
 #include "workbook/parallel_rows.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -50,10 +49,10 @@ class ChunkWorkers {
   }
   ~ChunkWorkers() {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       stop_ = true;
     }
-    work_changed_.notify_all();
+    work_changed_.NotifyAll();
     for (std::thread& thread : threads_) thread.join();
   }
   ChunkWorkers(const ChunkWorkers&) = delete;
@@ -63,17 +62,17 @@ class ChunkWorkers {
 
   void Submit(Chunk* chunk) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       chunk->done = false;
       todo_.push_back(chunk);
     }
-    work_changed_.notify_one();
+    work_changed_.NotifyOne();
   }
 
   // Waits until `chunk` has been read.
   void Await(Chunk* chunk) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_changed_.wait(lock, [chunk] { return chunk->done; });
+    std::lock_guard<platform::Mutex> lock(mutex_);
+    done_changed_.Wait(mutex_, [chunk] { return chunk->done; });
   }
 
  private:
@@ -82,25 +81,25 @@ class ChunkWorkers {
     for (;;) {
       Chunk* chunk;
       {
-        std::unique_lock<std::mutex> lock(mutex_);
-        work_changed_.wait(lock, [this] { return stop_ || !todo_.empty(); });
+        std::lock_guard<platform::Mutex> lock(mutex_);
+        work_changed_.Wait(mutex_, [this] { return stop_ || !todo_.empty(); });
         if (stop_) return;
         chunk = todo_.front();
         todo_.pop_front();
       }
       reader.Read(chunk->bytes, chunk->first, chunk->last, chunk->rows);
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<platform::Mutex> lock(mutex_);
         chunk->done = true;
       }
-      done_changed_.notify_all();
+      done_changed_.NotifyAll();
     }
   }
 
   const ChunkSource& source_;
-  std::mutex mutex_;
-  std::condition_variable work_changed_;
-  std::condition_variable done_changed_;
+  platform::Mutex mutex_;
+  platform::Condition work_changed_;
+  platform::Condition done_changed_;
   std::deque<Chunk*> todo_;
   bool stop_ = false;
   std::vector<std::thread> threads_;
@@ -168,8 +167,8 @@ class RowsInParallel {
   void Feed() {
     for (;;) {
       {
-        std::unique_lock<std::mutex> lock(mutex_);
-        room_changed_.wait(lock, [this] { return stop_feeding_ || queue_.size() < in_flight_; });
+        std::lock_guard<platform::Mutex> lock(mutex_);
+        room_changed_.Wait(mutex_, [this] { return stop_feeding_ || queue_.size() < in_flight_; });
         if (stop_feeding_) break;
       }
       if (!Fill()) {
@@ -179,10 +178,10 @@ class RowsInParallel {
       if (input_done_) break;
     }
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       fed_ = true;
     }
-    queued_changed_.notify_all();
+    queued_changed_.NotifyAll();
   }
 
   // Stops the feeder and waits for it: afterwards the stream and the input
@@ -190,10 +189,10 @@ class RowsInParallel {
   void StopFeeder() {
     if (!feeder_.joinable()) return;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       stop_feeding_ = true;
     }
-    room_changed_.notify_all();
+    room_changed_.NotifyAll();
     feeder_.join();
   }
 
@@ -202,28 +201,28 @@ class RowsInParallel {
   Chunk* NextChunk() {
     Chunk* chunk = nullptr;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      queued_changed_.wait(lock, [this] { return fed_ || !queue_.empty(); });
+      std::lock_guard<platform::Mutex> lock(mutex_);
+      queued_changed_.Wait(mutex_, [this] { return fed_ || !queue_.empty(); });
       if (queue_.empty()) return nullptr;
       chunk = queue_.front();
       queue_.pop_front();
     }
-    room_changed_.notify_one();
+    room_changed_.NotifyOne();
     return chunk;
   }
 
   // Waits until the feeder has handed on another stretch or ended; true
   // when it ended with none.
   bool FedNoMore() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    queued_changed_.wait(lock, [this] { return fed_ || !queue_.empty(); });
+    std::lock_guard<platform::Mutex> lock(mutex_);
+    queued_changed_.Wait(mutex_, [this] { return fed_ || !queue_.empty(); });
     return queue_.empty();
   }
 
   Chunk* NewChunk() {
     Chunk* chunk = nullptr;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       if (free_.empty()) {
         chunks_.push_back(std::make_unique<Chunk>());
         free_.push_back(chunks_.back().get());
@@ -249,10 +248,10 @@ class RowsInParallel {
   void Submit(Chunk* chunk) {
     workers_->Submit(chunk);
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       queue_.push_back(chunk);
     }
-    queued_changed_.notify_one();
+    queued_changed_.NotifyOne();
   }
 
   // Takes input until a stretch has been handed to the workers or the input
@@ -400,7 +399,7 @@ class RowsInParallel {
   // viewed, their chunks go back to be filled again.
   void Release(const Chunk* owner) {
     if (kept_.empty() || kept_.front()->index >= owner->index) return;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     while (!kept_.empty() && kept_.front()->index < owner->index) {
       free_.push_back(kept_.front());
       kept_.pop_front();
@@ -418,9 +417,9 @@ class RowsInParallel {
   // Between the two sides: every chunk made and those free to be filled
   // again, the stretches handed on and not yet taken, and whether the
   // feeder has ended or is to stop.
-  std::mutex mutex_;
-  std::condition_variable queued_changed_;
-  std::condition_variable room_changed_;
+  platform::Mutex mutex_;
+  platform::Condition queued_changed_;
+  platform::Condition room_changed_;
   std::vector<std::unique_ptr<Chunk>> chunks_;
   std::vector<Chunk*> free_;
   std::deque<Chunk*> queue_;
