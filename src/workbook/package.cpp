@@ -394,10 +394,12 @@ class WorkbookOpener {
   bool IndexMembers() {
     uint64_t declared = 0;
     bool within_limit = true;
+    part_names_.reserve(members_.size());
     for (const container::Member& member : members_) {
       if (member.uncompressed_size > kMaxTotalUncompressedSize - declared) within_limit = false;
       if (within_limit) declared += member.uncompressed_size;
-      workbook_.members_.insert_or_assign(NormalisePartName(member.name), member);
+      part_names_.push_back(NormalisePartName(member.name));
+      workbook_.members_.insert_or_assign(part_names_.back(), member);
     }
     return within_limit;
   }
@@ -451,8 +453,10 @@ class WorkbookOpener {
     Result<const std::string*> rels = Layout(kPackageRelationshipsPart);
     if (!rels) return std::nullopt;
     workbook_part_ = WorkbookPartName(rels.value());
-    const std::string relationships_part = RelationshipsPartOf(workbook_part_);
-    if (workbook_part_.empty() || !Small(workbook_part_) || !Small(relationships_part)) return std::nullopt;
+    if (workbook_part_.empty()) return std::nullopt;
+    workbook_relationships_part_ = RelationshipsPartOf(workbook_part_);
+    const std::string& relationships_part = workbook_relationships_part_;
+    if (!Small(workbook_part_) || !Small(relationships_part)) return std::nullopt;
     Result<const std::string*> workbook_bytes = Layout(workbook_part_);
     Result<const std::string*> relationship_bytes = Layout(relationships_part);
     if (!workbook_bytes || !relationship_bytes) return std::nullopt;
@@ -492,14 +496,14 @@ class WorkbookOpener {
   // Whether `member` is read after its check (a part that lays out the
   // workbook, the shared strings or the content types) and small enough to
   // keep, with what is kept already: then its check keeps what it inflates.
-  bool KeptForReading(const container::Member& member) const {
+  // `name` is the part name the member is filed under.
+  bool KeptForReading(const container::Member& member, std::string_view name) const {
     if (member.uncompressed_size > kMaxLayoutPartSize - std::min(kept_bytes_, kMaxLayoutPartSize)) return false;
-    const std::string name = NormalisePartName(member.name);
     if (name == kCalcChainPart || name == kStylesPart || name == kThemePart || name == kPackageRelationshipsPart ||
         name == kSharedStringsPart || name == kContentTypesPart) {
       return true;
     }
-    return !workbook_part_.empty() && (name == workbook_part_ || name == RelationshipsPartOf(workbook_part_));
+    return !workbook_part_.empty() && (name == workbook_part_ || name == workbook_relationships_part_);
   }
 
   // Inflates and checks every member in directory order, keeping only the
@@ -509,7 +513,8 @@ class WorkbookOpener {
     const std::shared_ptr<const container::ByteSource>& archive = workbook_.archive_;
     uint64_t total = 0;
     std::set<VerifiedData> verified;
-    for (const container::Member& member : members_) {
+    for (std::size_t index = 0; index < members_.size(); ++index) {
+      const container::Member& member = members_[index];
       // Checked before the member is inflated: the declared sizes bound what
       // a package may claim to hold.
       if (member.uncompressed_size > kMaxTotalUncompressedSize - total) {
@@ -523,7 +528,7 @@ class WorkbookOpener {
         if (!kept->second) return kept->second.error();
         continue;
       }
-      if (KeptForReading(member)) {
+      if (KeptForReading(member, part_names_[index])) {
         if (auto kept = Keep(member); !kept->second) return kept->second.error();
         continue;
       }
@@ -589,8 +594,12 @@ class WorkbookOpener {
 
   Workbook& workbook_;
   const std::vector<container::Member> members_;
-  // The workbook part as the package relationships read ahead name it.
+  // The part name each member is filed under, in directory order.
+  std::vector<std::string> part_names_;
+  // The workbook part as the package relationships read ahead name it, and
+  // its relationships part.
   std::string workbook_part_;
+  std::string workbook_relationships_part_;
   // The layout parts inflated so far, by their data, or what failed them.
   std::map<VerifiedData, Result<std::string>> inflated_;
   uint64_t kept_bytes_ = 0;

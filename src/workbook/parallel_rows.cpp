@@ -14,6 +14,7 @@
 
 #include "container/read_ahead.h"
 #include "platform/platform.h"
+#include "text/ascii.h"
 #include "text/encodings.h"
 #include "workbook/row_chunk.h"
 
@@ -104,8 +105,6 @@ class ChunkWorkers {
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };
-
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // One parallel reading: the input side (a feeder thread of its own) takes the
 // inflated pieces and cuts them into stretches for the workers, the output
@@ -308,9 +307,9 @@ class RowsInParallel {
         return false;
       }
       const char after = bytes[at + 4];
-      if (IsXmlSpace(after) || after == '>' || after == '/') {
+      if (text::IsXmlWhiteSpace(after) || after == '>' || after == '/') {
         std::size_t before = at;
-        while (before > 0 && IsXmlSpace(bytes[before - 1])) --before;
+        while (before > 0 && text::IsXmlWhiteSpace(bytes[before - 1])) --before;
         if (before > 0 && bytes[before - 1] == '>') break;
       }
       ++at;

@@ -57,14 +57,16 @@ TEST(FormatDateTimeTest, BuiltInDateAndTimeFormats) {
   for (const Case& c : cases) EXPECT_EQ(BuiltIn(c.value, c.id), c.shown) << c.value << " under " << c.id;
 }
 
+// A value, a date code and the date system, and the text they must show.
+struct DateCase {
+  std::string value;
+  std::string code;
+  bool date1904;
+  std::string shown;
+};
+
 TEST(FormatDateTimeTest, SerialsAroundTheEpochsAndSeconds) {
-  struct Case {
-    std::string value;
-    std::string code;
-    bool date1904;
-    std::string shown;
-  };
-  const Case cases[] = {
+  const DateCase cases[] = {
       {"0", "yyyy-mm-dd", false, "1899-12-30"},
       {"1", "yyyy-mm-dd", false, "1899-12-31"},
       {"59", "yyyy-mm-dd", false, "1900-02-27"},
@@ -87,7 +89,8 @@ TEST(FormatDateTimeTest, SerialsAroundTheEpochsAndSeconds) {
       {"9223372036854055936", "yyyy-mm-dd ddd", false, "25252734927766483-08-16 Mon"},
       {"9223372036854056960", "yyyy-mm-dd", false, "25252734927766486-06-05"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Show(c.value, c.code, c.date1904), c.shown) << c.value << " under " << c.code;
+  for (const DateCase& c : cases)
+    EXPECT_EQ(Show(c.value, c.code, c.date1904), c.shown) << c.value << " under " << c.code;
 }
 
 // Serials whose day count, year or elapsed count outgrows 64 bits, up to the
@@ -97,13 +100,7 @@ TEST(FormatDateTimeTest, SerialsAroundTheEpochsAndSeconds) {
 // 106751991167300.5 and 106751991167301.5; 2^64 is the first serial whose
 // bits are shifted into place.
 TEST(FormatDateTimeTest, SerialsAndCountsBeyondSixtyFourBits) {
-  struct Case {
-    std::string value;
-    std::string code;
-    bool date1904;
-    std::string shown;
-  };
-  const Case cases[] = {
+  const DateCase cases[] = {
       {"1E+19", "yyyy-mm-dd ddd", false, "27379070069886976-05-07 Tue"},
       {"1E+19", "yy|y|mmmm|mmm|mmmmm|m|d|dddd", false, "379070069886976|379070069886976|May|May|M|5|7|Tuesday"},
       {"1E+19", "AM/PM hh:mm:ss.000", false, "AM 12:00:00.000"},
@@ -139,7 +136,8 @@ TEST(FormatDateTimeTest, SerialsAndCountsBeyondSixtyFourBits) {
       {"201433.259375", "[mm]:ss.000", false, "290063893:29.999"},
       {"6693653707.66511", "[ss].00", false, "578331680342265.47"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Show(c.value, c.code, c.date1904), c.shown) << c.value << " under " << c.code;
+  for (const DateCase& c : cases)
+    EXPECT_EQ(Show(c.value, c.code, c.date1904), c.shown) << c.value << " under " << c.code;
 }
 
 TEST(FormatDateTimeTest, CodesNamesAndHalvesOfTheDay) {
