@@ -1,7 +1,9 @@
 # Fails unless the Windows executable EXECUTABLE is a 64-bit program that
 # imports no DLL beyond the system's own: a compiler runtime (libstdc++,
 # libgcc, winpthread) or a library's DLL would keep it from running on a
-# machine that has only Windows.
+# machine that has only Windows. Nor may it import the C runtime's memcpy or
+# memmove: the program's own replace them (src/platform/windows_runtime.cpp),
+# and an import would mean the linker took the slow ones after all.
 #   cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DEXECUTABLE=yearloom.exe -P check-windows-imports.cmake
 cmake_minimum_required(VERSION 3.20)
 
@@ -44,6 +46,10 @@ endif()
 if(foreign)
   list(JOIN foreign ", " foreign)
   message(FATAL_ERROR "${EXECUTABLE} imports DLLs that Windows does not ship: ${foreign}")
+endif()
+string(REGEX MATCHALL "[ \t](memcpy|memmove)[\r\n]" runtime_copies "${headers}")
+if(runtime_copies)
+  message(FATAL_ERROR "${EXECUTABLE} imports the C runtime's memcpy or memmove instead of its own")
 endif()
 list(JOIN imported ", " imported)
 message(STATUS "${EXECUTABLE} imports only system DLLs: ${imported}")

@@ -5,8 +5,10 @@
 //
 // Each gives what its library twin gives (bytes compared as unsigned chars),
 // reads nothing outside the ranges it is handed, and allocates nothing.
-// Written for the short texts of cells (a few to a few dozen bytes); long
-// copies go to the library, which is fast at those.
+// The inline ones are written for the short texts of cells (a few to a few
+// dozen bytes); their long copies go to memcpy. MoveBytes is the program's
+// memcpy and memmove on Windows (platform/windows_runtime.cpp), where the C
+// runtime's copy moves short ranges a few bytes at a time.
 #pragma once
 
 #include <bit>
@@ -116,5 +118,9 @@ inline void CopyBytes(char* out, const char* in, std::size_t n) {
     out[n - 1] = in[n - 1];
   }
 }
+
+// Copies the `n` bytes at `in` to `out`, as memmove does: the two may
+// overlap. Not inline: a call, worth its cost for copies of any length.
+void MoveBytes(char* out, const char* in, std::size_t n);
 
 }  // namespace text

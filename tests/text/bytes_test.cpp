@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/byte_search.h"
 
@@ -80,6 +82,44 @@ TEST(BytesTest, FindsTheFirstOfSeveralAndNothingPastTheEnd) {
   // The range ends before the byte: not found, although it stands next.
   EXPECT_EQ(FindByte(begin, begin + 16, '"'), begin + 16);
   EXPECT_EQ(FindByte(begin, begin, '0'), begin);
+}
+
+// MoveBytes (memcpy and memmove on Windows) against a byte-by-byte copy
+// through a separate buffer: every length up to past its four-block steps, and some
+// long ones, with the target before, on and after the source at distances
+// around its word and block sizes, and at every alignment. The bytes around
+// the target stay as they were.
+TEST(BytesTest, MoveBytesMovesEveryLengthAndOverlapLikeACopyThroughABuffer) {
+  constexpr std::ptrdiff_t kMargin = 96;
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
+  for (std::size_t n : {255u, 256u, 257u, 1000u, 4099u, 65536u + 17u}) lengths.push_back(n);
+  for (std::size_t n : lengths) {
+    const auto size = static_cast<std::ptrdiff_t>(n);
+    std::vector<std::ptrdiff_t> shifts = {-size - 5, -size, 0, size, size + 3};
+    for (std::ptrdiff_t d : {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95}) {
+      shifts.push_back(d);
+      shifts.push_back(-d);
+    }
+    for (const std::ptrdiff_t shift : shifts) {
+      const std::ptrdiff_t lowest = std::min<std::ptrdiff_t>(0, shift);
+      const std::ptrdiff_t span = size + std::max<std::ptrdiff_t>(0, shift) - lowest;
+      for (std::ptrdiff_t align = 0; align < (n <= 80 ? 16 : 2); ++align) {
+        std::string buffer(static_cast<std::size_t>(span + 2 * kMargin + 16), '\0');
+        for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<char>(i * 131 + 7);
+        const std::ptrdiff_t from = kMargin + align - lowest;
+        const std::ptrdiff_t to = from + shift;
+        // Byte by byte, not through the library's copy (which MoveBytes is
+        // on Windows).
+        std::vector<char> moved(n);
+        for (std::size_t i = 0; i < n; ++i) moved[i] = buffer[static_cast<std::size_t>(from) + i];
+        std::string expected = buffer;
+        for (std::size_t i = 0; i < n; ++i) expected[static_cast<std::size_t>(to) + i] = moved[i];
+        text::MoveBytes(buffer.data() + to, buffer.data() + from, n);
+        ASSERT_EQ(buffer, expected) << "length " << n << ", shift " << shift << ", alignment " << align;
+      }
+    }
+  }
 }
 
 }  // namespace
