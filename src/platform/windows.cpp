@@ -436,18 +436,21 @@ LocalTime Now() {
     read.known = ::GetTimeZoneInformation(&read.information) != TIME_ZONE_ID_INVALID;
     return read;
   }();
-  // The moment is read as a count (cheap). Zones change their offsets on
-  // whole seconds, so the same second as the last call's has the same local
-  // time: that is kept, and the conversion (a dozen calendar computations in
-  // the system) is made once a second. Kept per thread, so that no lock is
-  // taken for it.
+  // The moment is read as a count, from the precise clock: exact to the
+  // microsecond, where the plain one moves only at the system's timer tick
+  // (up to 16 ms late past a second), and under wine a third of its cost (a
+  // call into wine's own code rather than a full system call; on Windows both
+  // read shared memory). Zones change their offsets on whole seconds, so the
+  // same second as the last call's has the same local time: that is kept,
+  // and the conversion (a dozen calendar computations in the system) is made
+  // once a second. Kept per thread, so that no lock is taken for it.
   struct Last {
     uint64_t second = ~uint64_t{0};
     LocalTime time{};
   };
   thread_local Last last;
   FILETIME now;
-  ::GetSystemTimeAsFileTime(&now);
+  ::GetSystemTimePreciseAsFileTime(&now);
   const uint64_t second = (static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000000;
   if (second == last.second) return last.time;
 
