@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <atomic>
+#else
 #include <condition_variable>
 #include <mutex>
 #endif
@@ -179,12 +181,16 @@ void WriteStandardError(std::string_view text);
 void WriteConsolePieces(std::string_view text, const std::function<bool(std::wstring_view)>& write);
 #endif
 
-// A lock for sharing state between two threads, and a condition that one
-// thread waits on under it until the other notifies it: the system's own
-// primitives (on Windows a slim reader/writer lock and a condition variable,
-// which wait without a round trip through a threads library; elsewhere the
-// standard library's). lock() and unlock() carry the names std::lock_guard
-// and std::unique_lock expect. Neither can fail or be copied.
+// A lock for sharing state between threads, and a condition that one thread
+// waits on under it until another notifies it. On Windows both are a 32-bit
+// word and the system's wait on an address (WaitOnAddress): taking and
+// releasing a lock nobody waits for is one atomic instruction each, with no
+// call into the system (the slim reader/writer lock calls into it on every
+// release, and the log takes its lock for every line), and a thread sleeps
+// in the system only when it must wait. Elsewhere the standard library's,
+// which work the same way over futexes. lock() and unlock() carry the names
+// std::lock_guard and std::unique_lock expect. Neither can fail, be copied
+// or be moved.
 class Mutex {
  public:
   Mutex() = default;
@@ -197,7 +203,8 @@ class Mutex {
  private:
   friend class Condition;
 #ifdef _WIN32
-  void* lock_ = nullptr;  // an SRWLOCK, whose unlocked state is all zeros
+  // 0: free; 1: held; 2: held, and a thread may be sleeping on it.
+  std::atomic<uint32_t> state_{0};
 #else
   std::mutex mutex_;
 #endif
@@ -222,7 +229,9 @@ class Condition {
 
  private:
 #ifdef _WIN32
-  void* condition_ = nullptr;  // a CONDITION_VARIABLE, all zeros at first
+  // Moves on at every notification; a waiter sleeps while it has not moved
+  // from the value it saw under the lock.
+  std::atomic<uint32_t> sequence_{0};
 #else
   std::condition_variable condition_;
 #endif

@@ -468,26 +468,51 @@ LocalTime Now() {
   return time;
 }
 
-// Both are one pointer in size, and all zeros is their initial state
-// (SRWLOCK_INIT, CONDITION_VARIABLE_INIT); neither needs freeing.
-static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == sizeof(void*));
+// The words are waited on as plain 32-bit values.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
 
 namespace {
-PSRWLOCK AsLock(void*& lock) { return reinterpret_cast<PSRWLOCK>(&lock); }
-PCONDITION_VARIABLE AsCondition(void*& condition) { return reinterpret_cast<PCONDITION_VARIABLE>(&condition); }
+// Sleeps while `word` holds `value`; may come back early.
+void WaitWhile(std::atomic<uint32_t>& word, uint32_t value) {
+  (void)::WaitOnAddress(&word, &value, sizeof value, INFINITE);
+}
 }  // namespace
 
-void Mutex::lock() { ::AcquireSRWLockExclusive(AsLock(lock_)); }
-void Mutex::unlock() { ::ReleaseSRWLockExclusive(AsLock(lock_)); }
-
-void Condition::Wait(Mutex& mutex) {
-  // Without a time limit the wait ends when woken, or spuriously; callers
-  // check their condition again either way.
-  (void)::SleepConditionVariableSRW(AsCondition(condition_), AsLock(mutex.lock_), INFINITE, 0);
+void Mutex::lock() {
+  uint32_t seen = 0;
+  if (state_.compare_exchange_strong(seen, 1, std::memory_order_acquire)) return;
+  // Taken: mark it as waited for, and sleep until a release finds it free.
+  // Whoever takes it on this path leaves the mark, so that its own release
+  // wakes the next sleeper (a spare wake-up at worst).
+  if (seen != 2) seen = state_.exchange(2, std::memory_order_acquire);
+  while (seen != 0) {
+    WaitWhile(state_, 2);
+    seen = state_.exchange(2, std::memory_order_acquire);
+  }
 }
 
-void Condition::NotifyOne() { ::WakeConditionVariable(AsCondition(condition_)); }
-void Condition::NotifyAll() { ::WakeAllConditionVariable(AsCondition(condition_)); }
+void Mutex::unlock() {
+  if (state_.exchange(0, std::memory_order_release) == 2) ::WakeByAddressSingle(&state_);
+}
+
+void Condition::Wait(Mutex& mutex) {
+  // The value is read under the lock: a notification made after the lock is
+  // let go moves it on, and the wait then does not sleep, or is woken.
+  const uint32_t seen = sequence_.load(std::memory_order_relaxed);
+  mutex.unlock();
+  WaitWhile(sequence_, seen);
+  mutex.lock();
+}
+
+void Condition::NotifyOne() {
+  sequence_.fetch_add(1, std::memory_order_release);
+  ::WakeByAddressSingle(&sequence_);
+}
+
+void Condition::NotifyAll() {
+  sequence_.fetch_add(1, std::memory_order_release);
+  ::WakeByAddressAll(&sequence_);
+}
 
 unsigned UsableProcessors() {
   // The processors of the process's affinity mask (within its processor

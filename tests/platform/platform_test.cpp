@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #ifdef __linux__
 #include <sched.h>
@@ -161,3 +163,44 @@ TEST(UsableProcessorsTest, FollowsTheAffinityMask) {
 #else
 TEST(UsableProcessorsTest, CountsAtLeastOne) { EXPECT_GE(platform::UsableProcessors(), 1u); }
 #endif
+
+// The lock keeps every increment of threads that contend for it all the
+// time, and the condition hands a turn back and forth without losing a
+// notification (a lost one leaves both threads waiting, and the test hangs).
+TEST(PlatformLockTest, ExcludesContendingThreadsAndHandsTurnsOverWithoutLosingOne) {
+  platform::Mutex mutex;
+  uint64_t count = 0;
+  constexpr int kThreads = 4;
+  constexpr int kIncrements = 200000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kIncrements; ++i) {
+        std::lock_guard<platform::Mutex> lock(mutex);
+        ++count;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(count, uint64_t{kThreads} * kIncrements);
+
+  platform::Condition turned;
+  int turn = 0;
+  constexpr int kRounds = 20000;
+  const auto player = [&](int me) {
+    for (int round = 0; round < kRounds; ++round) {
+      std::lock_guard<platform::Mutex> lock(mutex);
+      turned.Wait(mutex, [&] { return turn % 2 == me; });
+      ++turn;
+      if (round % 2 == 0) {
+        turned.NotifyOne();
+      } else {
+        turned.NotifyAll();
+      }
+    }
+  };
+  std::thread other(player, 1);
+  player(0);
+  other.join();
+  EXPECT_EQ(turn, 2 * kRounds);
+}
