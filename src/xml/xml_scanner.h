@@ -521,18 +521,29 @@ class Scanner {
     const char* q;
     bool has_value = false;
     bool has_inline_string = false;
-    std::string_view text;
+    // The text as its two ends, which stay in registers: a view written
+    // through a reference and read back whole would stall on the store.
+    const char* text_start = nullptr;
+    const char* text_stop = nullptr;
     if (at == close) {
       q = tag + close + 1;
       if (Word(q) == Word('<', '/', 'c', '>')) {
         q += 4;
       } else if (Word(q) == Word('<', 'i', 's', '>')) {
         if ((Word(q + 4) & Word('\xFF', '\xFF', '\xFF', '\0')) != Word('<', 't', '>', '\0')) return false;
-        if (!PlainTextBefore(q + 7, end, "</t></is></c>", q, text)) return false;
+        static constexpr std::string_view kClosing = "</t></is></c>";
+        text_start = q + 7;
+        text_stop = PlainTextEnd(text_start, end, kClosing);
+        if (text_stop == nullptr) return false;
+        q = text_stop + kClosing.size();
         has_inline_string = true;
       } else {
         if ((Word(q) & Word('\xFF', '\xFF', '\xFF', '\0')) != Word('<', 'v', '>', '\0')) return false;
-        if (!PlainTextBefore(q + 3, end, "</v></c>", q, text)) return false;
+        static constexpr std::string_view kClosing = "</v></c>";
+        text_start = q + 3;
+        text_stop = PlainTextEnd(text_start, end, kClosing);
+        if (text_stop == nullptr) return false;
+        q = text_stop + kClosing.size();
         has_value = true;
       }
     } else if (at + 1 == close && tag[at] == '/') {
@@ -546,27 +557,27 @@ class Scanner {
         .order = {static_cast<uint8_t>(order), static_cast<uint8_t>(order >> 8), static_cast<uint8_t>(order >> 16)},
         .count = static_cast<uint8_t>(count),
         .has_value = has_value,
-        .value = has_value ? text : std::string_view(),
+        .value = has_value ? std::string_view(text_start, static_cast<std::size_t>(text_stop - text_start))
+                           : std::string_view(),
         .has_inline_string = has_inline_string,
-        .inline_text = has_inline_string ? text : std::string_view()};
+        .inline_text = has_inline_string
+                           ? std::string_view(text_start, static_cast<std::size_t>(text_stop - text_start))
+                           : std::string_view()};
     p = q;
     handler_.Cell(cell);
     return true;
   }
 
-  // Plain text from `start` (see ScanCell) followed at once by `closing`:
-  // the text into `text`, and `next` just past `closing`. False when the
-  // text stops at anything else or the input ends first.
-  static bool PlainTextBefore(const char* start, const char* end, std::string_view closing, const char*& next,
-                              std::string_view& text) {
+  // Where the plain text from `start` (see ScanCell) ends, when `closing`
+  // follows it at once; nullptr when the text stops at anything else or the
+  // input ends first.
+  static const char* PlainTextEnd(const char* start, const char* end, std::string_view closing) {
     const char* stop = Search::TextStop(start, end);
     if (static_cast<std::size_t>(end - stop) < closing.size() ||
         !text::SameBytes(std::string_view(stop, closing.size()), closing)) {
-      return false;
+      return nullptr;
     }
-    text = std::string_view(start, static_cast<std::size_t>(stop - start));
-    next = stop + closing.size();
-    return true;
+    return stop;
   }
 
   Step EndTag(const char*& p, const char* end) {
