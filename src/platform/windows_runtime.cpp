@@ -16,11 +16,9 @@
 #include "text/bytes.h"
 
 extern "C" void* memcpy(void* out, const void* in, std::size_t n) {
-  text::MoveBytes(static_cast<char*>(out), static_cast<const char*>(in), n);
-  return out;
+  return text::MoveBytes(static_cast<char*>(out), static_cast<const char*>(in), n);
 }
 
 extern "C" void* memmove(void* out, const void* in, std::size_t n) {
-  text::MoveBytes(static_cast<char*>(out), static_cast<const char*>(in), n);
-  return out;
+  return text::MoveBytes(static_cast<char*>(out), static_cast<const char*>(in), n);
 }

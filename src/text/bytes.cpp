@@ -25,10 +25,13 @@ inline void StoreBlock(char* p, Block block) {
 }
 #endif
 constexpr std::size_t kBlock = 16;
+// From this length on, forward copies are a string move (below it, starting
+// one costs more than the blocks).
+[[maybe_unused]] constexpr std::size_t kStringMoveBytes = 2048;
 
 }  // namespace
 
-void MoveBytes(char* out, const char* in, std::size_t n) {
+char* MoveBytes(char* out, const char* in, std::size_t n) {
   using namespace bytes_detail;
   // Up to 64 bytes: everything is read before anything is written, so the
   // ranges may overlap either way.
@@ -51,7 +54,7 @@ void MoveBytes(char* out, const char* in, std::size_t n) {
       out[n / 2] = b;
       out[n - 1] = c;
     }
-    return;
+    return out;
   }
   if (n <= 4 * kBlock) {
     const Block a = LoadBlock(in), b = LoadBlock(in + kBlock);
@@ -60,7 +63,7 @@ void MoveBytes(char* out, const char* in, std::size_t n) {
     StoreBlock(out + kBlock, b);
     StoreBlock(out + n - 2 * kBlock, c);
     StoreBlock(out + n - kBlock, d);
-    return;
+    return out;
   }
   // Longer: whole blocks, four at a time, in the direction that never writes
   // over a byte still to be read. That is forwards when the target starts
@@ -70,6 +73,17 @@ void MoveBytes(char* out, const char* in, std::size_t n) {
   // last.
   const std::size_t distance = reinterpret_cast<std::uintptr_t>(out) - reinterpret_cast<std::uintptr_t>(in);
   if (distance >= n) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    // Long forward copies go to the processor's own string move, which
+    // moves whole cache lines once it is under way (fast on every x86-64 of
+    // the last decade) and copies forwards byte by byte as far as the result
+    // goes, so the target may start before the source.
+    if (n >= kStringMoveBytes) {
+      char* to = out;
+      asm volatile("rep movsb" : "+D"(to), "+S"(in), "+c"(n) : : "memory");
+      return out;
+    }
+#endif
     const Block last = LoadBlock(in + n - kBlock);
     std::size_t i = 0;
     for (; i + 4 * kBlock <= n; i += 4 * kBlock) {
@@ -98,6 +112,7 @@ void MoveBytes(char* out, const char* in, std::size_t n) {
     for (; i >= kBlock; i -= kBlock) StoreBlock(out + i - kBlock, LoadBlock(in + i - kBlock));
     StoreBlock(out, first);
   }
+  return out;
 }
 
 }  // namespace text

@@ -120,7 +120,8 @@ inline void CopyBytes(char* out, const char* in, std::size_t n) {
 }
 
 // Copies the `n` bytes at `in` to `out`, as memmove does: the two may
-// overlap. Not inline: a call, worth its cost for copies of any length.
-void MoveBytes(char* out, const char* in, std::size_t n);
+// overlap. Gives back `out`. Not inline: a call, worth its cost for copies
+// of any length.
+char* MoveBytes(char* out, const char* in, std::size_t n);
 
 }  // namespace text

@@ -93,7 +93,7 @@ TEST(BytesTest, MoveBytesMovesEveryLengthAndOverlapLikeACopyThroughABuffer) {
   constexpr std::ptrdiff_t kMargin = 96;
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
-  for (std::size_t n : {255u, 256u, 257u, 1000u, 4099u, 65536u + 17u}) lengths.push_back(n);
+  for (std::size_t n : {255u, 256u, 257u, 1000u, 2047u, 2048u, 4099u, 65536u + 17u}) lengths.push_back(n);
   for (std::size_t n : lengths) {
     const auto size = static_cast<std::ptrdiff_t>(n);
     std::vector<std::ptrdiff_t> shifts = {-size - 5, -size, 0, size, size + 3};
@@ -115,7 +115,7 @@ TEST(BytesTest, MoveBytesMovesEveryLengthAndOverlapLikeACopyThroughABuffer) {
         for (std::size_t i = 0; i < n; ++i) moved[i] = buffer[static_cast<std::size_t>(from) + i];
         std::string expected = buffer;
         for (std::size_t i = 0; i < n; ++i) expected[static_cast<std::size_t>(to) + i] = moved[i];
-        text::MoveBytes(buffer.data() + to, buffer.data() + from, n);
+        EXPECT_EQ(text::MoveBytes(buffer.data() + to, buffer.data() + from, n), buffer.data() + to);
         ASSERT_EQ(buffer, expected) << "length " << n << ", shift " << shift << ", alignment " << align;
       }
     }
