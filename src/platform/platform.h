@@ -185,9 +185,9 @@ void WriteConsolePieces(std::string_view text, const std::function<bool(std::wst
 // waits on under it until another notifies it. On Windows both are a 32-bit
 // word and the system's wait on an address (WaitOnAddress): taking and
 // releasing a lock nobody waits for is one atomic instruction each, with no
-// call into the system (the slim reader/writer lock calls into it on every
-// release, and the log takes its lock for every line), and a thread sleeps
-// in the system only when it must wait. Elsewhere the standard library's,
+// call into the system (wine's slim reader/writer lock searches its table of
+// waiters on every release, and the log takes its lock for every line), and
+// a thread sleeps in the system only when it must wait. Elsewhere the standard library's,
 // which work the same way over futexes. lock() and unlock() carry the names
 // std::lock_guard and std::unique_lock expect. Neither can fail, be copied
 // or be moved.
