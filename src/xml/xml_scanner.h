@@ -26,7 +26,7 @@
 // A handler that has
 //   void Cell(const CellElement& cell);
 // gets each such cell in one call once the scanner has read it whole (see
-// ScanCell), instead of its four or five events: fewer calls, the attributes
+// ScanCells), instead of its four or five events: fewer calls, the attributes
 // by name, no copy of the value, no element stack. Anything else about a
 // cell (another child, a prefix, single quotes, a reference or a line end to
 // replace, the input ending inside it) takes the general path, which reads
@@ -57,7 +57,7 @@ namespace xml {
 // checks duplicates among any number).
 inline constexpr std::size_t kScannerMaxAttributes = 64;
 
-// A "c" element read whole (see Scanner::ScanCell). Views of the input,
+// A "c" element read whole (see Scanner::ScanCells). Views of the input,
 // valid for the handler's call.
 struct CellElement {
   // The values of the attributes r, s and t, in that order; empty when absent.
@@ -422,12 +422,7 @@ class Scanner {
       // a round through the token loop each. A cell the fast path leaves
       // (a formula, another child) goes to the general path at once, not
       // through a second look.
-      if (p[1] == 'c') {
-        do {
-          if (!ScanCell(p, end)) return StartTag(p, end);
-        } while (!handler_.stopped() && end - p >= 2 && p[0] == '<' && p[1] == 'c');
-        return Step::kOk;
-      }
+      if (p[1] == 'c') return ScanCells(p, end) ? Step::kOk : StartTag(p, end);
     }
     if (p[1] == '/') return EndTag(p, end);
     if (p[1] == '!') return Comment(p, end);
@@ -462,113 +457,120 @@ class Scanner {
     return bits;
   }();
 
-  // A cell in its common form at `p` (on "<c"), read whole and handed to the
-  // handler's Cell: attributes r, s and t (each at most once, in any order,
+  // The cells from `p` (on "<c") on, as long as they follow each other at
+  // once and the handler goes on, each read whole and handed to the
+  // handler's Cell. False when a cell is not in the common form, with `p` on
+  // it and the cells before it delivered: the general path reads it then.
+  // The common form: attributes r, s and t (each at most once, in any order,
   // after one space, in double quotes, with plain values without '>'), the
   // tag within 32 bytes of the name, then "/>", or ">" followed by "</c>" or
   // by "<v>", plain text (no reference, line end, ']' or byte beyond ASCII)
   // and "</v></c>", or by "<is><t>", plain text and "</t></is></c>", with at
-  // least 40 bytes of input from the tag on. False, with nothing consumed or
-  // delivered, for anything else: the general path reads it then. Every cell
-  // it takes is one the general path takes, with the same events
-  // (DeliverCellEvents).
+  // least 40 bytes of input from the tag on. Every cell it takes is one the
+  // general path takes, with the same events (DeliverCellEvents).
   //
   // The tag is looked at through masks of its bytes (byte_search.h): its end
   // is the first '>' or byte no value may hold, and each value ends at the
   // next quote, which must come before that end. So every byte up to the
   // end is checked once, by the masks or by the compare of ` n="`.
-  bool ScanCell(const char*& p, const char* end) {
-    if (open_names_.empty()) return false;  // a cell is never the root
-    const char* const tag = p + 2;
-    // Room for the masks, and for the compares after the tag's end.
-    if (static_cast<std::size_t>(end - tag) < kTagMaskBytes + 8) return false;
-    const TagMasks masks = Search::Tag(tag);
-    const uint32_t ends = masks.closes | masks.stops;
-    if (ends == 0) return false;
-    const unsigned close = text::LowestBit(ends);
-    if (tag[close] != '>') return false;
-    // What the cell is made of is gathered in scalars and put together
-    // once at the end: a record zeroed in memory and filled piece by piece
-    // costs a block store and stalls the wider reads that follow.
-    // The attributes' values by index (r, s, t), their lengths a byte each
-    // in one word, and their order likewise.
-    std::array<const char*, 3> starts{};
-    uint32_t sizes = 0;
-    uint32_t order = 0;
-    unsigned count = 0;
-    unsigned seen = 0;
-    unsigned at = 0;
-    // Each attribute: ` n="`, the value, the quote.
-    constexpr uint32_t kAttributeMask = Word('\xFF', '\0', '\xFF', '\xFF');
-    constexpr uint32_t kAttribute = Word(' ', '\0', '=', '"');
-    while (tag[at] == ' ') {
-      if ((Word(tag + at) & kAttributeMask) != kAttribute) return false;
-      const unsigned bit = kCellAttributeBits[static_cast<unsigned char>(tag[at + 1])];
-      if ((bit & ~seen) == 0) return false;  // another name, or one seen before
-      seen |= bit;
-      const unsigned value = at + 4;
-      // Quotes at or after the value (none beyond the tag's end can close it).
-      const uint32_t quotes = value < close ? masks.quotes >> value : 0;
-      if (quotes == 0) return false;
-      const unsigned quote = value + text::LowestBit(quotes);
-      if (quote >= close) return false;
-      const unsigned index = bit >> 1;  // 1, 2, 4 for r, s, t: 0, 1, 2
-      starts[index] = tag + value;
-      sizes |= (quote - value) << (8 * index);  // below 32: within the tag
-      order |= index << (8 * count++);
-      at = quote + 1;
-    }
-    const char* q;
-    bool has_value = false;
-    bool has_inline_string = false;
-    // The text as its two ends, which stay in registers: a view written
-    // through a reference and read back whole would stall on the store.
-    const char* text_start = nullptr;
-    const char* text_stop = nullptr;
-    if (at == close) {
-      q = tag + close + 1;
-      if (Word(q) == Word('<', '/', 'c', '>')) {
-        q += 4;
-      } else if (Word(q) == Word('<', 'i', 's', '>')) {
-        if ((Word(q + 4) & Word('\xFF', '\xFF', '\xFF', '\0')) != Word('<', 't', '>', '\0')) return false;
-        static constexpr std::string_view kClosing = "</t></is></c>";
-        text_start = q + 7;
-        text_stop = PlainTextEnd(text_start, end, kClosing);
-        if (text_stop == nullptr) return false;
-        q = text_stop + kClosing.size();
-        has_inline_string = true;
-      } else {
-        if ((Word(q) & Word('\xFF', '\xFF', '\xFF', '\0')) != Word('<', 'v', '>', '\0')) return false;
-        static constexpr std::string_view kClosing = "</v></c>";
-        text_start = q + 3;
-        text_stop = PlainTextEnd(text_start, end, kClosing);
-        if (text_stop == nullptr) return false;
-        q = text_stop + kClosing.size();
-        has_value = true;
+  bool ScanCells(const char*& p, const char* end) {
+    // One call for the whole run of cells: the function's entry and exit
+    // (which under the Windows calling convention save and restore five
+    // vector registers besides eight others) are paid once a run, not once
+    // a cell.
+    for (;;) {
+      if (open_names_.empty()) return false;  // a cell is never the root
+      const char* const tag = p + 2;
+      // Room for the masks, and for the compares after the tag's end.
+      if (static_cast<std::size_t>(end - tag) < kTagMaskBytes + 8) return false;
+      const TagMasks masks = Search::Tag(tag);
+      const uint32_t ends = masks.closes | masks.stops;
+      if (ends == 0) return false;
+      const unsigned close = text::LowestBit(ends);
+      if (tag[close] != '>') return false;
+      // What the cell is made of is gathered in scalars and put together
+      // once at the end: a record zeroed in memory and filled piece by piece
+      // costs a block store and stalls the wider reads that follow.
+      // The attributes' values by index (r, s, t), their lengths a byte each
+      // in one word, and their order likewise.
+      std::array<const char*, 3> starts{};
+      uint32_t sizes = 0;
+      uint32_t order = 0;
+      unsigned count = 0;
+      unsigned seen = 0;
+      unsigned at = 0;
+      // Each attribute: ` n="`, the value, the quote.
+      constexpr uint32_t kAttributeMask = Word('\xFF', '\0', '\xFF', '\xFF');
+      constexpr uint32_t kAttribute = Word(' ', '\0', '=', '"');
+      while (tag[at] == ' ') {
+        if ((Word(tag + at) & kAttributeMask) != kAttribute) return false;
+        const unsigned bit = kCellAttributeBits[static_cast<unsigned char>(tag[at + 1])];
+        if ((bit & ~seen) == 0) return false;  // another name, or one seen before
+        seen |= bit;
+        const unsigned value = at + 4;
+        // Quotes at or after the value (none beyond the tag's end can close it).
+        const uint32_t quotes = value < close ? masks.quotes >> value : 0;
+        if (quotes == 0) return false;
+        const unsigned quote = value + text::LowestBit(quotes);
+        if (quote >= close) return false;
+        const unsigned index = bit >> 1;  // 1, 2, 4 for r, s, t: 0, 1, 2
+        starts[index] = tag + value;
+        sizes |= (quote - value) << (8 * index);  // below 32: within the tag
+        order |= index << (8 * count++);
+        at = quote + 1;
       }
-    } else if (at + 1 == close && tag[at] == '/') {
-      q = tag + close + 1;
-    } else {
-      return false;  // a longer name, a space that starts no attribute, ...
+      const char* q;
+      bool has_value = false;
+      bool has_inline_string = false;
+      // The text as its two ends, which stay in registers: a view written
+      // through a reference and read back whole would stall on the store.
+      const char* text_start = nullptr;
+      const char* text_stop = nullptr;
+      if (at == close) {
+        q = tag + close + 1;
+        if (Word(q) == Word('<', '/', 'c', '>')) {
+          q += 4;
+        } else if (Word(q) == Word('<', 'i', 's', '>')) {
+          if ((Word(q + 4) & Word('\xFF', '\xFF', '\xFF', '\0')) != Word('<', 't', '>', '\0')) return false;
+          static constexpr std::string_view kClosing = "</t></is></c>";
+          text_start = q + 7;
+          text_stop = PlainTextEnd(text_start, end, kClosing);
+          if (text_stop == nullptr) return false;
+          q = text_stop + kClosing.size();
+          has_inline_string = true;
+        } else {
+          if ((Word(q) & Word('\xFF', '\xFF', '\xFF', '\0')) != Word('<', 'v', '>', '\0')) return false;
+          static constexpr std::string_view kClosing = "</v></c>";
+          text_start = q + 3;
+          text_stop = PlainTextEnd(text_start, end, kClosing);
+          if (text_stop == nullptr) return false;
+          q = text_stop + kClosing.size();
+          has_value = true;
+        }
+      } else if (at + 1 == close && tag[at] == '/') {
+        q = tag + close + 1;
+      } else {
+        return false;  // a longer name, a space that starts no attribute, ...
+      }
+      const CellElement cell{
+          .values = {std::string_view(starts[0], sizes & 0xFF), std::string_view(starts[1], sizes >> 8 & 0xFF),
+                     std::string_view(starts[2], sizes >> 16 & 0xFF)},
+          .order = {static_cast<uint8_t>(order), static_cast<uint8_t>(order >> 8), static_cast<uint8_t>(order >> 16)},
+          .count = static_cast<uint8_t>(count),
+          .has_value = has_value,
+          .value = has_value ? std::string_view(text_start, static_cast<std::size_t>(text_stop - text_start))
+                             : std::string_view(),
+          .has_inline_string = has_inline_string,
+          .inline_text = has_inline_string
+                             ? std::string_view(text_start, static_cast<std::size_t>(text_stop - text_start))
+                             : std::string_view()};
+      p = q;
+      handler_.Cell(cell);
+      if (handler_.stopped() || end - p < 2 || p[0] != '<' || p[1] != 'c') return true;
     }
-    const CellElement cell{
-        .values = {std::string_view(starts[0], sizes & 0xFF), std::string_view(starts[1], sizes >> 8 & 0xFF),
-                   std::string_view(starts[2], sizes >> 16 & 0xFF)},
-        .order = {static_cast<uint8_t>(order), static_cast<uint8_t>(order >> 8), static_cast<uint8_t>(order >> 16)},
-        .count = static_cast<uint8_t>(count),
-        .has_value = has_value,
-        .value = has_value ? std::string_view(text_start, static_cast<std::size_t>(text_stop - text_start))
-                           : std::string_view(),
-        .has_inline_string = has_inline_string,
-        .inline_text = has_inline_string
-                           ? std::string_view(text_start, static_cast<std::size_t>(text_stop - text_start))
-                           : std::string_view()};
-    p = q;
-    handler_.Cell(cell);
-    return true;
   }
 
-  // Where the plain text from `start` (see ScanCell) ends, when `closing`
+  // Where the plain text from `start` (see ScanCells) ends, when `closing`
   // follows it at once; nullptr when the text stops at anything else or the
   // input ends first.
   static const char* PlainTextEnd(const char* start, const char* end, std::string_view closing) {
