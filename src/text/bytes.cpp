@@ -36,24 +36,7 @@ char* MoveBytes(char* out, const char* in, std::size_t n) {
   // Up to 64 bytes: everything is read before anything is written, so the
   // ranges may overlap either way.
   if (n <= 2 * kBlock) {
-    if (n >= kBlock) {
-      const Block a = LoadBlock(in), b = LoadBlock(in + n - kBlock);
-      StoreBlock(out, a);
-      StoreBlock(out + n - kBlock, b);
-    } else if (n >= 8) {
-      const uint64_t a = Load8(in), b = Load8(in + n - 8);
-      Store8(out, a);
-      Store8(out + n - 8, b);
-    } else if (n >= 4) {
-      const uint32_t a = Load4(in), b = Load4(in + n - 4);
-      Store4(out, a);
-      Store4(out + n - 4, b);
-    } else if (n > 0) {
-      const char a = in[0], b = in[n / 2], c = in[n - 1];
-      out[0] = a;
-      out[n / 2] = b;
-      out[n - 1] = c;
-    }
+    CopyShort(out, in, n);
     return out;
   }
   if (n <= 4 * kBlock) {

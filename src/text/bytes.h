@@ -92,13 +92,12 @@ struct BytesSame {
   bool operator()(std::string_view a, std::string_view b) const { return SameBytes(a, b); }
 };
 
-// Copies the `n` bytes at `in` to `out`; the two must not overlap.
-inline void CopyBytes(char* out, const char* in, std::size_t n) {
-  using namespace bytes_detail;
-  if (n > 32) {
-    std::memcpy(out, in, n);
-  } else if (n >= 16) {
-    // Both halves are read before anything is written.
+namespace bytes_detail {
+
+// Copies `n` bytes, at most 32, reading every one before writing any, so
+// the two ranges may overlap either way.
+inline void CopyShort(char* out, const char* in, std::size_t n) {
+  if (n >= 16) {
     const uint64_t a = Load8(in), b = Load8(in + 8), c = Load8(in + n - 16), d = Load8(in + n - 8);
     Store8(out, a);
     Store8(out + 8, b);
@@ -113,9 +112,21 @@ inline void CopyBytes(char* out, const char* in, std::size_t n) {
     Store4(out, a);
     Store4(out + n - 4, b);
   } else if (n > 0) {
-    out[0] = in[0];
-    out[n / 2] = in[n / 2];
-    out[n - 1] = in[n - 1];
+    const char a = in[0], b = in[n / 2], c = in[n - 1];
+    out[0] = a;
+    out[n / 2] = b;
+    out[n - 1] = c;
+  }
+}
+
+}  // namespace bytes_detail
+
+// Copies the `n` bytes at `in` to `out`; the two must not overlap.
+inline void CopyBytes(char* out, const char* in, std::size_t n) {
+  if (n > 32) {
+    std::memcpy(out, in, n);
+  } else {
+    bytes_detail::CopyShort(out, in, n);
   }
 }
 
